@@ -1,0 +1,18 @@
+# libbz2 for Windows, compiled from Debian's bzip2 source package, which scripts/setup.sh
+# unpacks under the build directory.
+set(BZIP2_SOURCE_DIR "" CACHE PATH "Unpacked bzip2 source package")
+if(NOT EXISTS "${BZIP2_SOURCE_DIR}/bzlib.c")
+  message(FATAL_ERROR "bzip2 source not found in '${BZIP2_SOURCE_DIR}'; run scripts/setup.sh first")
+endif()
+
+add_library(bz2 STATIC)
+target_sources(bz2 PRIVATE
+  ${BZIP2_SOURCE_DIR}/blocksort.c ${BZIP2_SOURCE_DIR}/huffman.c ${BZIP2_SOURCE_DIR}/crctable.c
+  ${BZIP2_SOURCE_DIR}/randtable.c ${BZIP2_SOURCE_DIR}/compress.c ${BZIP2_SOURCE_DIR}/decompress.c
+  ${BZIP2_SOURCE_DIR}/bzlib.c)
+target_include_directories(bz2 SYSTEM PUBLIC ${BZIP2_SOURCE_DIR})
+# The C runtime's own printf: mingw's standard-conforming one would add 40 KB to the stub
+# for the library's few diagnostic messages.
+target_compile_definitions(bz2 PRIVATE __USE_MINGW_ANSI_STDIO=0)
+target_compile_options(bz2 PRIVATE -Os -w -ffunction-sections)
+add_library(BZip2::BZip2 ALIAS bz2)

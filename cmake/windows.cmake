@@ -1,0 +1,17 @@
+# The Windows half of the build, run by the native build as an external project with the
+# mingw-w64 toolchain: it needs the native seal-stub and the bzip2 source.
+include(ExternalProject)
+ExternalProject_Add(windows
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+    -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+    -DBZIP2_SOURCE_DIR=${CMAKE_BINARY_DIR}/bzip2-src/source
+    -DSEAL_STUB=$<TARGET_FILE:seal-stub>
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  USES_TERMINAL_BUILD ON
+  DEPENDS seal-stub)

@@ -1,0 +1,3 @@
+#include "install/installer_state.h"
+
+InstallerState installer;

@@ -1,0 +1,40 @@
+// The installer's one process-wide state record.
+#pragma once
+
+#include <cstdint>
+
+#include "install/uninstall_log.h"
+#include "package/format.h"
+#include "package/reader.h"
+
+// The window handle type of windows.h, declared without it.
+struct HWND__;
+using WindowHandle = HWND__*;
+
+// What went wrong during an installation. An installation runs to its end whatever happens;
+// this record lets the closing message tell the user instead of claiming success.
+struct InstallOutcome {
+    bool install_dir_unreachable;  // install_dir could not be created or entered
+    bool package_damaged;          // the data ended or broke early, or a record name was unsafe
+    uint32_t files_failed;         // not created, not written in full, or skipped
+    uint32_t directories_failed;   // not created or entered; their contents are skipped
+    uint32_t shortcuts_failed;     // not made, or made in an unknown place
+    bool uninstaller_extracted;    // "__uninst.exe" was written at the top of install_dir
+};
+
+struct InstallerState {
+    PackageHeader header;
+    int32_t shortcut_count;  // zero or less means none
+    ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+    PackageStream package;
+    uint32_t package_total;   // the 100 % mark of the progress bar; nothing checks it
+    uint32_t progress_total;  // 0 until the installation starts
+    uint32_t bytes_done;
+    bool install_finished;
+    UninstallLogEntry* uninstall_log;  // newest first
+    InstallOutcome outcome;
+    WindowHandle main_window;
+    WindowHandle install_button;
+};
+
+extern InstallerState installer;

@@ -1,0 +1,35 @@
+// Opens the package that follows the running stub in its own executable file. Only the stub
+// has this: a failure here is reported in a message box and ends the process.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "package/package_offset.h"
+#include "package/reader.h"
+
+extern const volatile uint32_t PACKAGE_OFFSET __attribute__((section(PACKAGE_OFFSET_SECTION), used)) = 0;
+
+namespace {
+
+constexpr DWORD MODULE_PATH_BUFFER_SIZE = 4096;
+
+[[noreturn]] void fatal_report(const char* text) {
+    MessageBoxA(nullptr, text, "Setup", MB_ICONERROR);
+    exit(1);
+}
+
+}  // namespace
+
+void open_package() {
+    char own_path[MODULE_PATH_BUFFER_SIZE];
+    DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), own_path, MODULE_PATH_BUFFER_SIZE);
+    // A path that did not fit is cut short and names no file.
+    if (length == 0 || length >= MODULE_PATH_BUFFER_SIZE) fatal_report("Package error");
+
+    switch (open_package_file(own_path, PACKAGE_OFFSET)) {
+    case PACKAGE_OPENED: return;
+    case PACKAGE_NOT_READABLE: fatal_report("Package error");
+    case PACKAGE_MISSING: fatal_report("Missing data");
+    case PACKAGE_DAMAGED: fatal_report("Data error");
+    }
+}

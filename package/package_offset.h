@@ -1,0 +1,15 @@
+// PACKAGE_OFFSET: where the package begins in the installer file, which is the size of the
+// finished stub. The build writes the value after linking (tools/seal_stub.cpp), into a
+// section of its own so that tools can find and check it in any stub.
+#pragma once
+
+#include <cstdint>
+
+#define PACKAGE_OFFSET_SECTION ".pkgoff"
+
+// volatile: the value in the file changes after compilation, so it must never be folded.
+extern const volatile uint32_t PACKAGE_OFFSET;
+
+// Opens the package behind the running stub. On failure it shows "Package error", "Missing
+// data" or "Data error" in a message box titled "Setup" and ends the process with status 1.
+void open_package();

@@ -1,0 +1,37 @@
+// The operating-system calls of the installation engine. platform/win32.cpp makes the real
+// ones; platform/host.cpp maps them onto a folder of a POSIX machine for tests and tools.
+//
+// Paths are ANSI byte strings with backslashes, absolute ("C:\Orbit") or relative to the
+// process's current directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+bool make_directory(const char* name);
+bool change_directory(const char* path);
+// Fails when the path does not fit in `size` bytes with its terminator.
+bool current_directory(char* buffer, size_t size);
+// Binary, creating the file or truncating it.
+FILE* open_for_writing(const char* name);
+
+// The per-user shell folder that `value_name` names under
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders.
+// Fails when the key or value is missing or the path does not fit in `size` bytes.
+bool read_shell_folder(const char* value_name, char* buffer, size_t size);
+
+// A shell link object, ready to be saved; null when the shell cannot make one or it cannot be
+// saved to a file.
+struct ShellLink;
+ShellLink* create_shell_link(const char* target_path, const char* description,
+                             const char* working_dir, const char* arguments);
+bool save_shell_link(ShellLink* link, const char* link_path);
+void release_shell_link(ShellLink* link);
+
+// A key below HKEY_LOCAL_MACHINE, created where missing; null when it cannot be opened.
+struct RegistryKey;
+RegistryKey* create_machine_key(const char* path);
+bool set_key_string(RegistryKey* key, const char* name, const char* value);
+bool set_key_number(RegistryKey* key, const char* name, uint32_t value);
+void close_key(RegistryKey* key);

@@ -1,0 +1,91 @@
+#include <direct.h>
+#include <stdlib.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/platform.h"
+
+bool make_directory(const char* name) { return _mkdir(name) == 0; }
+
+bool change_directory(const char* path) { return _chdir(path) == 0; }
+
+bool current_directory(char* buffer, size_t size) { return _getcwd(buffer, int(size)) != nullptr; }
+
+FILE* open_for_writing(const char* name) { return fopen(name, "wb"); }
+
+bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
+    HKEY key;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                    &key) != ERROR_SUCCESS)
+        return false;
+    DWORD data_size = DWORD(size);
+    LONG status = RegQueryValueExA(key, value_name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &data_size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || data_size == 0) return false;
+    // Registry strings need not carry their terminator; a value that fills the buffer without
+    // one does not fit.
+    if (buffer[data_size - 1] != '\0') {
+        if (data_size == size) return false;
+        buffer[data_size] = '\0';
+    }
+    return true;
+}
+
+struct ShellLink {
+    IShellLinkA* link;
+    IPersistFile* file;
+};
+
+ShellLink* create_shell_link(const char* target_path, const char* description, const char* working_dir,
+                             const char* arguments) {
+    IShellLinkA* link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return nullptr;
+    link->SetPath(target_path);
+    link->SetDescription(description);
+    link->SetWorkingDirectory(working_dir);
+    link->SetArguments(arguments);
+    IPersistFile* file;
+    auto* shell_link = static_cast<ShellLink*>(malloc(sizeof(ShellLink)));
+    if (!shell_link || FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        free(shell_link);
+        link->Release();
+        return nullptr;
+    }
+    *shell_link = {link, file};
+    return shell_link;
+}
+
+bool save_shell_link(ShellLink* link, const char* link_path) {
+    WCHAR wide_path[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, link_path, -1, wide_path, MAX_PATH) == 0) return false;
+    return SUCCEEDED(link->file->Save(wide_path, TRUE));
+}
+
+void release_shell_link(ShellLink* link) {
+    link->file->Release();
+    link->link->Release();
+    free(link);
+}
+
+RegistryKey* create_machine_key(const char* path) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    return reinterpret_cast<RegistryKey*>(key);
+}
+
+bool set_key_string(RegistryKey* key, const char* name, const char* value) {
+    return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                          DWORD(lstrlenA(value) + 1)) == ERROR_SUCCESS;
+}
+
+bool set_key_number(RegistryKey* key, const char* name, uint32_t value) {
+    DWORD data = value;
+    return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof data) == ERROR_SUCCESS;
+}
+
+void close_key(RegistryKey* key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }

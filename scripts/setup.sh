@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, only where it is missing, and fetches Debian's
+# bzip2 source package for the Windows libbz2. Safe to run again: it does nothing the second time.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ libbz2-dev bzip2 dpkg-dev
+  g++-mingw-w64-x86-64 wine64 xvfb xauth
+  googletest liblnk-utils libcli11-dev libtomlplusplus-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "setup: installing ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+"$(dirname "$0")/fetch-bzip2-source.sh" "${1:-build}"

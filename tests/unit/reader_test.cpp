@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "install/installer_state.h"
+#include "package/reader.h"
+#include "tests/support/installer_file.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+const std::string STUB(1000, 'S');
+constexpr uint32_t OFFSET = 1000;
+
+class ReaderTest : public testing::Test {
+protected:
+    void TearDown() override { reset_installer(); }
+
+    PackageOpenResult open(const InstallerFile& file, const PackageContent& content) {
+        write_installer(path, file, content);
+        return open_package_file(path.c_str(), OFFSET);
+    }
+    PackageOpenResult open(const PackageContent& content) { return open({STUB}, content); }
+
+    static void empty_header(PackageWriter& w) {
+        w.header({});
+        w.u32(0);
+    }
+
+    unsigned char read_byte() {
+        unsigned char byte = 0xEE;
+        EXPECT_EQ(read_package_bytes(&byte, 1), 1u);
+        return byte;
+    }
+
+    uint32_t read_u32() {
+        unsigned char bytes[4];
+        EXPECT_EQ(read_package_bytes(bytes, 4), 4u);
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+    }
+
+    std::string read_string() {
+        char* text = read_package_string();
+        std::string result(text);
+        free(text);
+        return result;
+    }
+
+    // Reads and discards until the stream reports anything but BZ_OK.
+    void drain() {
+        char buffer[4096];
+        while (read_package_bytes(buffer, sizeof buffer) == sizeof buffer && installer.package.last_status == BZ_OK) {
+        }
+    }
+
+    TempDir dir;
+    std::string path = dir / "setup.exe";
+};
+
+TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
+    const unsigned char content[32] = {0x01, 0x00, 0x50, 0x04, 0x00, 0x43, 0x3A, 0x5C, 0x41, 0x00, 0x00,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00,
+                                       0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x66, 0x02};
+    ASSERT_EQ(open([&](PackageWriter& w) { w.bytes(content, sizeof content); }), PACKAGE_OPENED);
+
+    EXPECT_EQ(installer.package_total, 0u);
+    EXPECT_STREQ(installer.header.product_name, "P");
+    EXPECT_STREQ(installer.header.install_dir, "C:\\A");
+    EXPECT_STREQ(installer.header.run_command, "");
+    EXPECT_STREQ(installer.header.web_address, "");
+    EXPECT_STREQ(installer.header.publisher, "");
+    EXPECT_EQ(installer.shortcut_count, 0);
+
+    EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
+    EXPECT_EQ(read_string(), "B");
+    EXPECT_EQ(read_byte(), RECORD_FILE);
+    EXPECT_EQ(read_u32(), 0u);
+    EXPECT_EQ(read_string(), "f");
+    unsigned char last = 0xEE;
+    EXPECT_EQ(read_package_bytes(&last, 1), 1u);
+    EXPECT_EQ(last, RECORD_PARENT);
+    EXPECT_EQ(read_package_bytes(&last, 1), 0u);
+    EXPECT_NE(installer.package.last_status, BZ_OK);
+}
+
+TEST_F(ReaderTest, PackageTotalIsReadAheadOfTheStreamAndNotChecked) {
+    ASSERT_EQ(open({STUB, 0xA1B2C3D4}, empty_header), PACKAGE_OPENED);
+    EXPECT_EQ(installer.package_total, 0xA1B2C3D4u);
+}
+
+TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
+    const std::string longest(65535, 'x');
+    const std::string with_zero("ab\0cd", 5);
+    ASSERT_EQ(open([&](PackageWriter& w) {
+        w.header({"", longest, with_zero, "web", "pub"});
+        w.u32(0);
+        w.directory("next");
+    }), PACKAGE_OPENED);
+
+    EXPECT_STREQ(installer.header.product_name, "");
+    EXPECT_EQ(installer.header.product_name[0], '\0');
+    EXPECT_EQ(strlen(installer.header.install_dir), 65535u);
+    EXPECT_STREQ(installer.header.run_command, "ab");  // its users see it up to the zero byte
+    EXPECT_EQ(installer.header.run_command[4], 'd');   // but all five bytes were read
+    EXPECT_STREQ(installer.header.publisher, "pub");
+    EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
+    EXPECT_EQ(read_string(), "next");
+}
+
+TEST_F(ReaderTest, ZeroLengthReadsAreOkWhereverTheStreamStands) {
+    ASSERT_EQ(open(empty_header), PACKAGE_OPENED);
+    char* empty = read_package_string();  // the length bytes meet the end
+    EXPECT_STREQ(empty, "");
+    free(empty);
+    EXPECT_EQ(read_package_bytes(nullptr, 0), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_OK);
+}
+
+struct ShortcutCountCase {
+    int32_t count;
+    int32_t entries_written;
+    PackageOpenResult result;
+};
+
+class ShortcutCountTest : public ReaderTest, public testing::WithParamInterface<ShortcutCountCase> {};
+
+TEST_P(ShortcutCountTest, ReadsOnlyTheEntriesThatTheCountAnnounces) {
+    const ShortcutCountCase& c = GetParam();
+    ASSERT_EQ(open([&](PackageWriter& w) {
+        w.header({"P", "C:\\A", "", "", ""});
+        w.u32(uint32_t(c.count));
+        for (int i = 0; i < c.entries_written; ++i)
+            w.shortcut({"$D\\" + std::to_string(i) + ".lnk", "C:\\A\\a.exe", "C:\\A", "-x", "d"});
+        w.directory("first");
+    }), c.result);
+    if (c.result != PACKAGE_OPENED) return;
+
+    EXPECT_EQ(installer.shortcut_count, c.count);
+    for (int i = 0; i < c.entries_written; ++i) {
+        EXPECT_EQ(installer.shortcut_table[i].link_path, "$D\\" + std::to_string(i) + ".lnk");
+        EXPECT_STREQ(installer.shortcut_table[i].description, "d");
+    }
+    EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
+    EXPECT_EQ(read_string(), "first");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ShortcutCountTest,
+                         testing::Values(ShortcutCountCase{0, 0, PACKAGE_OPENED},
+                                         ShortcutCountCase{-3, 0, PACKAGE_OPENED},
+                                         ShortcutCountCase{2, 2, PACKAGE_OPENED},
+                                         ShortcutCountCase{256, 256, PACKAGE_OPENED},
+                                         ShortcutCountCase{257, 257, PACKAGE_DAMAGED}));
+
+TEST_F(ReaderTest, EndOfStreamAfterAOneByteRecord) {
+    ASSERT_EQ(open([](PackageWriter& w) {
+        empty_header(w);
+        w.parent();
+    }), PACKAGE_OPENED);
+
+    unsigned char kind = 0xEE;
+    EXPECT_EQ(read_package_bytes(&kind, 1), 1u);
+    EXPECT_EQ(kind, RECORD_PARENT);
+    // The library may already report the end with the final byte; if not, the next read does.
+    if (installer.package.last_status == BZ_OK) {
+        EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+        EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    } else {
+        EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    }
+    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+}
+
+TEST_F(ReaderTest, EndOfStreamAfterAFileRecord) {
+    const std::string content = incompressible_bytes(70000);
+    ASSERT_EQ(open([&](PackageWriter& w) {
+        empty_header(w);
+        w.file("data.bin", content);
+    }), PACKAGE_OPENED);
+
+    EXPECT_EQ(read_byte(), RECORD_FILE);
+    EXPECT_EQ(read_u32(), content.size());
+    EXPECT_EQ(read_string(), "data.bin");
+    std::string delivered(content.size(), '\0');
+    EXPECT_EQ(read_package_bytes(delivered.data(), uint32_t(delivered.size())), content.size());
+    EXPECT_EQ(delivered, content);
+    EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    EXPECT_FALSE(installer.package.incomplete);
+
+    unsigned char kind;
+    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+}
+
+TEST_F(ReaderTest, BytesAfterTheStreamAreNeverRead) {
+    InstallerFile file{STUB};
+    write_installer(path, file, [](PackageWriter& w) {
+        empty_header(w);
+        w.directory("only");
+    });
+    std::string second_stream = read_file(path).substr(OFFSET + 4);
+    write_file(path, read_file(path) + second_stream + "garbage");
+
+    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
+    EXPECT_EQ(read_string(), "only");
+    EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    unsigned char kind;
+    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+}
+
+// A package whose large file spans several 100 KB blocks, so that damage after the first
+// block leaves the header readable.
+class DamagedStreamTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        write_installer(path, {STUB, 0, 1}, [&](PackageWriter& w) {
+            empty_header(w);
+            w.file("big.bin", content);
+        });
+    }
+
+    // Reads the file record's content and returns how many bytes arrived.
+    uint32_t read_content() {
+        EXPECT_EQ(read_byte(), RECORD_FILE);
+        EXPECT_EQ(read_u32(), content.size());
+        EXPECT_EQ(read_string(), "big.bin");
+        std::string buffer(content.size(), '\0');
+        uint32_t total = 0;
+        while (total < content.size()) {
+            uint32_t delivered = read_package_bytes(buffer.data(), 32768);
+            total += delivered;
+            if (installer.package.last_status != BZ_OK) break;
+        }
+        return total;
+    }
+
+    const std::string content = incompressible_bytes(400000);
+};
+
+TEST_F(DamagedStreamTest, TruncatedFileEndsWithUnexpectedEof) {
+    std::string bytes = read_file(path);
+    write_file(path, bytes.substr(0, bytes.size() / 2));
+
+    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    EXPECT_LT(read_content(), content.size());
+    EXPECT_EQ(installer.package.last_status, BZ_UNEXPECTED_EOF);
+    EXPECT_TRUE(installer.package.incomplete);
+
+    unsigned char kind;
+    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
+    EXPECT_EQ(installer.package.last_status, BZ_UNEXPECTED_EOF);
+}
+
+TEST_F(DamagedStreamTest, FlippedByteEndsWithDataError) {
+    std::string bytes = read_file(path);
+    bytes[bytes.size() * 3 / 4] ^= 0x10;
+    write_file(path, bytes);
+
+    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    EXPECT_LT(read_content(), content.size());
+    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR);
+    drain();
+    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR);
+}
+
+TEST_F(ReaderTest, OpenReportsEachKindOfBrokenInstaller) {
+    EXPECT_EQ(open_package_file((dir / "absent.exe").c_str(), OFFSET), PACKAGE_NOT_READABLE);
+    reset_installer();
+
+    write_file(path, STUB);  // a stub with nothing appended
+    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_MISSING);
+    reset_installer();
+
+    write_file(path, STUB + "ab");  // ends inside package_total
+    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_MISSING);
+    reset_installer();
+
+    write_file(path, STUB + std::string(4, '\0') + "this is not bzip2 at all");
+    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
+    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR_MAGIC);
+    EXPECT_STREQ(installer.header.product_name, "");
+}
+
+TEST_F(ReaderTest, HeaderCutShortIsDamage) {
+    write_installer(path, {STUB}, [](PackageWriter& w) {
+        w.string("Product");
+        w.string("C:\\Product");
+    });
+    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
+    EXPECT_STREQ(installer.header.install_dir, "C:\\Product");
+    EXPECT_STREQ(installer.header.run_command, "");
+    reset_installer();
+
+    // The length of a string says more bytes than the stream holds: they arrive as far as
+    // they go, followed by the terminator.
+    write_installer(path, {STUB}, [](PackageWriter& w) {
+        const unsigned char length[2] = {50, 0};
+        w.bytes(length, 2);
+        w.bytes("short");
+    });
+    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
+    EXPECT_STREQ(installer.header.product_name, "short");
+}
+
+TEST_F(ReaderTest, ShortcutTableCutShortIsDamage) {
+    EXPECT_EQ(open([](PackageWriter& w) {
+        w.header({});
+        w.u32(3);
+        w.shortcut({"a", "b", "c", "d", "e"});
+    }), PACKAGE_DAMAGED);
+    EXPECT_STREQ(installer.shortcut_table[0].description, "e");
+}
+
+}  // namespace
