@@ -15,3 +15,10 @@ ExternalProject_Add(windows
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON
   DEPENDS seal-stub)
+
+# The Windows test program runs under Wine as one ctest entry (each Wine process start is
+# costly); scripts/test.sh provides the X server and the Wine prefix.
+add_test(NAME e2e COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/e2e_tests.exe)
+set_tests_properties(e2e PROPERTIES
+  ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe"
+  TIMEOUT 1200)

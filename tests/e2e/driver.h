@@ -1,0 +1,43 @@
+// What a user does with the installer, done by a test program: start it, find its windows,
+// read them, press their buttons, wait for its exit.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Program {
+    HANDLE process = nullptr;
+    DWORD id = 0;
+};
+
+// Starts `path` with `arguments` in `working_dir`; throws when it cannot be started.
+Program start_program(const std::string& path, const std::string& arguments, const std::string& working_dir);
+// The exit status, or STILL_ACTIVE after the timeout (the program is then ended).
+DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
+
+// A visible top-level window of the process with this class and title; null after the timeout.
+HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
+
+// A message box's parts: its text, the colour of its icon as seen on the screen (the error
+// icon is red, the information and question icons blue) and its buttons.
+enum IconColour { ICON_NONE, ICON_RED, ICON_BLUE };
+std::string message_box_text(HWND box);
+IconColour message_box_icon_colour(HWND box);
+bool has_button(HWND box, int id);
+void press_button(HWND dialog, int id);
+
+std::string window_text(HWND window);
+
+// Screen pixels as 0xRRGGBB, row by row from the top.
+struct Pixels {
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(LONG x, LONG y) const { return rgb[size_t(y) * width + x]; }
+};
+Pixels capture_screen(const RECT& area);
+
+// The Windows path of a Unix path, through Wine's drive Z:.
+std::string windows_path_of_unix(const std::string& unix_path);

@@ -1,0 +1,28 @@
+// Base of the end-to-end tests: each test gets a fresh folder on drive C: and makes its
+// installers there from the real stub and the real package writer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/driver.h"
+#include "tests/support/installer_file.h"
+
+// The built stub, named by the environment variable CASKEREL_STUB (a Unix path).
+const std::string& stub_bytes();
+
+class InstallerTest : public testing::Test {
+protected:
+    void SetUp() override;
+
+    // Writes stub + package as `name` in the scratch folder and returns its path.
+    std::string make_installer(const PackageContent& content, uint32_t package_total = 0,
+                               const std::string& name = "setup.exe");
+    // A folder inside the scratch folder, made empty.
+    std::string empty_folder(const std::string& name);
+
+    std::string scratch;  // C:\caskerel-e2e\<suite>.<test>
+};
+
+bool folder_is_empty(const std::string& path);
