@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tests/support/installer_reset.h"
+
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
 public:
@@ -15,7 +17,3 @@ public:
 private:
     std::string path_;
 };
-
-// Closes the package and releases every string and log entry, so that the next test starts
-// from a process-fresh installer state.
-void reset_installer();

@@ -1,0 +1,258 @@
+#include "install/installation.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "install/installer_state.h"
+#include "install/registration.h"
+#include "install/shortcuts.h"
+#include "package/record_names.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The directory the records have reached, always ending with a backslash; the prefix of the
+// paths in the uninstall log.
+char current_path[CURRENT_PATH_BUFFER_SIZE];
+size_t current_path_length;
+unsigned char chunk[EXTRACT_CHUNK_SIZE];
+
+struct RecordWalk {
+    uint32_t depth;       // directories entered below install_dir
+    uint32_t skip_depth;  // > 0 inside a directory that could not be entered
+    bool stop;            // the data cannot be trusted any further
+};
+
+void mark_damaged(RecordWalk& walk) {
+    installer.outcome.package_damaged = true;
+    walk.stop = true;
+}
+
+uint32_t read_u32() {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    read_package_bytes(bytes, sizeof bytes);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Reads the name of a record; null when the data is cut short or the name is not a plain
+// name, which ends the walk.
+char* read_record_name(RecordWalk& walk) {
+    char* name = read_package_string();
+    if (name && !installer.package.incomplete && is_plain_record_name(name)) return name;
+    free(name);
+    mark_damaged(walk);
+    return nullptr;
+}
+
+// Copies `size` bytes of file data from the package to `file`, or only consumes them when
+// `file` is null. False when a write failed.
+bool copy_file_data(uint32_t size, FILE* file) {
+    bool written = true;
+    for (uint32_t done = 0; done < size;) {
+        uint32_t length = size - done < EXTRACT_CHUNK_SIZE ? size - done : EXTRACT_CHUNK_SIZE;
+        uint32_t delivered = read_package_bytes(chunk, length);
+        if (file && fwrite(chunk, 1, delivered, file) != delivered) written = false;
+        if (delivered < length) {
+            // The stream has ended or broken: nothing more will arrive, and the file keeps
+            // what did. The rest still counts, so that the bar moves on in one step.
+            installer.bytes_done += size - done;
+            draw_progress();
+            break;
+        }
+        done += length;
+        installer.bytes_done += length;
+        draw_progress();
+    }
+    return written;
+}
+
+void file_record(RecordWalk& walk) {
+    uint32_t size = read_u32();
+    char* name = read_record_name(walk);
+    if (!name) return;
+    if (walk.skip_depth > 0) {
+        copy_file_data(size, nullptr);
+        ++installer.outcome.files_failed;
+        free(name);
+        return;
+    }
+    ExtractResult result = extract_file(size, name);
+    if (result != EXTRACT_WRITTEN) ++installer.outcome.files_failed;
+    // The uninstaller is part of the installation but not of what it removes.
+    bool is_uninstaller = strcmp(name, UNINSTALLER_NAME) == 0;
+    if (result != EXTRACT_NOT_CREATED && !is_uninstaller) log_add(LOG_FILE, current_path, name);
+    if (is_uninstaller && walk.depth == 0 && result == EXTRACT_WRITTEN && !installer.package.incomplete)
+        installer.outcome.uninstaller_extracted = true;
+    free(name);
+}
+
+// Creates the directory where it is missing and enters it.
+bool enter_new_directory(const char* name) {
+    make_directory(name);
+    return change_directory(name);
+}
+
+void directory_record(RecordWalk& walk) {
+    char* name = read_record_name(walk);
+    if (!name) return;
+    size_t name_length = strlen(name);
+    if (walk.skip_depth > 0) {
+        ++walk.skip_depth;
+        ++installer.outcome.directories_failed;
+    } else if (current_path_length + name_length + 1 >= CURRENT_PATH_BUFFER_SIZE || !enter_new_directory(name)) {
+        // Its records are skipped rather than written into the directory we are in.
+        walk.skip_depth = 1;
+        ++installer.outcome.directories_failed;
+    } else {
+        log_add(LOG_DIRECTORY, current_path, name);
+        memcpy(current_path + current_path_length, name, name_length);
+        current_path_length += name_length;
+        current_path[current_path_length++] = '\\';
+        current_path[current_path_length] = '\0';
+        ++walk.depth;
+    }
+    free(name);
+}
+
+void parent_record(RecordWalk& walk) {
+    if (walk.skip_depth > 0) {
+        --walk.skip_depth;
+        return;
+    }
+    // A parent record above install_dir would lead the files that follow out of it.
+    if (walk.depth == 0) {
+        mark_damaged(walk);
+        return;
+    }
+    --walk.depth;
+    do {
+        --current_path_length;
+    } while (current_path_length > 0 && current_path[current_path_length - 1] != '\\');
+    current_path[current_path_length] = '\0';
+    change_directory("..");
+}
+
+// Whether the kind byte read that ended the walk found the stream complete: the end met at a
+// record boundary, or a final one-byte record that changes nothing lasting.
+bool ended_cleanly(uint32_t delivered, unsigned char kind) {
+    int status = installer.package.last_status;
+    if (status != BZ_STREAM_END && status != BZ_SEQUENCE_ERROR) return false;
+    return delivered == 0 || (kind != RECORD_FILE && kind != RECORD_DIRECTORY);
+}
+
+// Unpacks the records below install_dir and returns how many directories below it the walk
+// stands in when it ends.
+uint32_t walk_records() {
+    size_t length = strlen(installer.header.install_dir);
+    memcpy(current_path, installer.header.install_dir, length + 1);
+    current_path_length = length;
+
+    RecordWalk walk{};
+    while (!walk.stop) {
+        if (installer.package.incomplete) {
+            mark_damaged(walk);
+            break;
+        }
+        unsigned char kind = 0;
+        uint32_t delivered = read_package_bytes(&kind, 1);
+        if (installer.package.last_status != BZ_OK) {
+            if (!ended_cleanly(delivered, kind)) installer.outcome.package_damaged = true;
+            break;
+        }
+        switch (kind) {
+        case RECORD_FILE: file_record(walk); break;
+        case RECORD_DIRECTORY: directory_record(walk); break;
+        case RECORD_PARENT: parent_record(walk); break;
+        default: break;  // a record without meaning, one byte long
+        }
+    }
+    return walk.depth;
+}
+
+void make_shortcuts() {
+    for (int32_t i = 0; i < installer.shortcut_count; ++i) {
+        const ShortcutEntry& entry = installer.shortcut_table[i];
+        const char* link = expand_link_path(entry.link_path);
+        if (!link || !create_shortcut(entry.target_path, link, entry.working_dir, entry.arguments, entry.description))
+            ++installer.outcome.shortcuts_failed;
+    }
+}
+
+void register_installation() {
+    const PackageHeader& header = installer.header;
+    size_t length = strlen(header.install_dir);
+    char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
+    if (!uninstall_command) return;
+    memcpy(uninstall_command, header.install_dir, length);
+    memcpy(uninstall_command + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
+    register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
+    free(uninstall_command);
+}
+
+}  // namespace
+
+bool prepare_install_dir() {
+    char*& install_dir = installer.header.install_dir;
+    size_t length = strlen(install_dir);
+    if (length == 0 || install_dir[length - 1] != '\\') {
+        char* widened = static_cast<char*>(malloc(length + 2));
+        if (!widened) return false;
+        memcpy(widened, install_dir, length);
+        memcpy(widened + length, "\\", 2);
+        free(install_dir);
+        install_dir = widened;
+    }
+    log_add(LOG_INSTALL_ROOT, "", install_dir);
+
+    // Each component is entered relative to the one before; the trailing backslash makes the
+    // last one count. A component that ends with a colon is a drive: its root is entered.
+    char component[DIR_COMPONENT_BUFFER_SIZE];
+    size_t component_length = 0;
+    for (const char* c = install_dir; *c; ++c) {
+        if (*c != '\\') {
+            if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return false;
+            component[component_length++] = *c;
+            continue;
+        }
+        component[component_length] = '\0';
+        if (component_length > 0 && component[component_length - 1] == ':') {
+            const char root[] = {component[0], component[1], '\\', '\0'};
+            if (!change_directory(root)) return false;
+        } else if (component_length > 0 && !change_directory(component) && !enter_new_directory(component)) {
+            return false;
+        }
+        component_length = 0;
+    }
+    return true;
+}
+
+ExtractResult extract_file(uint32_t size, const char* name) {
+    FILE* file = open_for_writing(name);
+    bool written = copy_file_data(size, file);
+    if (!file) return EXTRACT_NOT_CREATED;
+    written = fclose(file) == 0 && written;
+    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
+}
+
+void run_installation() {
+    InstallOutcome& outcome = installer.outcome;
+    outcome.install_dir_unreachable = !prepare_install_dir();
+    bool in_install_dir = false;
+    if (!outcome.install_dir_unreachable) {
+        // Climbing back works for an install_dir relative to the starting directory too.
+        in_install_dir = true;
+        for (uint32_t depth = walk_records(); depth > 0; --depth) in_install_dir &= change_directory("..");
+        make_shortcuts();
+        if (outcome.uninstaller_extracted) register_installation();
+    }
+
+    char* install_dir = installer.header.install_dir;
+    size_t length = strlen(install_dir);
+    if (length > 0 && install_dir[length - 1] == '\\') install_dir[length - 1] = '\0';
+    // Written nowhere but in install_dir: elsewhere it would name a stranger's files.
+    if (!outcome.install_dir_unreachable && !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME)))
+        ++outcome.files_failed;
+
+    enable_completed_button();
+    installer.install_finished = true;
+}

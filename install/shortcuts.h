@@ -1,0 +1,30 @@
+// Shortcuts: link paths with the per-user folder macros "$D" (desktop), "$P" (Programs),
+// "$S" (Start menu) and "$s" (Startup), their folders, their log entries, the link files.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t SHELL_FOLDER_BUFFER_SIZE = 16384;
+constexpr uint32_t LINK_PATH_BUFFER_SIZE = 4096;
+constexpr uint32_t LINK_FOLDER_BUFFER_SIZE = 1024;
+// The shell saves a link under a path of at most MAX_PATH - 1 characters.
+constexpr uint32_t MAX_SAVED_LINK_PATH = 259;
+
+// The link path with every macro replaced by its folder, in a buffer that the next call
+// reuses. A '$' followed by another letter expands to nothing, and the character after a
+// macro's letter is copied without being examined. Null when a folder cannot be looked up
+// or the result does not fit.
+const char* expand_link_path(const char* link_path);
+
+// The per-user shell folder of that registry value name, in a buffer that the next lookup
+// reuses; null when it cannot be read.
+const char* shell_folder_path(const char* value_name);
+
+// Creates the missing folders of an absolute link path, logs the link's folder, and leaves
+// the current directory as it found it. False when a folder could not be made or entered.
+bool create_link_folders(const char* link);
+
+// Makes and saves the shell link `link` that starts target_path, and logs it with its
+// folder. False when the shortcut could not be made.
+bool create_shortcut(const char* target_path, const char* link, const char* working_dir, const char* arguments,
+                     const char* description);

@@ -1,0 +1,10 @@
+#include "tests/support/recording_ui.h"
+
+#include "install/installation.h"
+#include "install/installer_state.h"
+
+RecordedUi recorded_ui;
+
+void draw_progress() { recorded_ui.progress_draws.push_back(installer.bytes_done); }
+
+void enable_completed_button() { ++recorded_ui.completed_button_calls; }
