@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "install/installation.h"
@@ -16,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/unit/test_support.h"
 
@@ -76,17 +76,3 @@ protected:
     TempDir drives;
     TempDir files;
 };
-
-using LogEntries = std::vector<std::pair<int, std::string>>;
-
-// The bytes of "__uninst.dat" holding these entries, newest first.
-inline std::string log_bytes(const LogEntries& entries) {
-    std::string bytes;
-    for (const auto& [kind, path] : entries) {
-        bytes += char(kind);
-        bytes += char(path.size() & 0xFF);
-        bytes += char(path.size() >> 8);
-        bytes += path;
-    }
-    return bytes;
-}

@@ -1,0 +1,185 @@
+// The installation engine inside this test process, on Wine's real file system, registry
+// and shell link object.
+#include <shlobj.h>
+
+#include <filesystem>
+
+#include "install/installation.h"
+#include "install/installer_state.h"
+#include "tests/e2e/installer_test.h"
+#include "tests/support/installer_reset.h"
+#include "tests/support/log_bytes.h"
+#include "tests/support/recording_ui.h"
+
+namespace {
+
+const char SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+std::string registry_string(HKEY root, const std::string& key, const char* name) {
+    char value[1024];
+    DWORD size = sizeof value;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return "(none)";
+    return value;
+}
+
+DWORD registry_number(HKEY root, const std::string& key, const char* name) {
+    DWORD value = 0, size = sizeof value;
+    RegGetValueA(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+void set_registry_string(HKEY root, const char* key, const char* name, const std::string& value) {
+    RegSetKeyValueA(root, key, name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
+}
+
+struct LinkFields {
+    std::string target_path, working_dir, arguments, description;
+    bool operator==(const LinkFields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
+    return out << "{" << f.target_path << ", " << f.working_dir << ", " << f.arguments << ", " << f.description << "}";
+}
+
+// Loads a shortcut file through the shell's own link object.
+LinkFields read_link(const std::string& path) {
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    LinkFields fields{"(unreadable)"};
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return fields;
+    WCHAR wide_path[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH);
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(wide_path, STGM_READ))) {
+        char text[MAX_PATH];
+        link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+        fields.target_path = text;
+        link->GetWorkingDirectory(text, MAX_PATH);
+        fields.working_dir = text;
+        link->GetArguments(text, MAX_PATH);
+        fields.arguments = text;
+        link->GetDescription(text, MAX_PATH);
+        fields.description = text;
+    }
+    if (file) file->Release();
+    link->Release();
+    return fields;
+}
+
+class EngineTest : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        CoInitialize(nullptr);
+        GetCurrentDirectoryA(MAX_PATH, starting_directory);
+        for (const char* name : {"Desktop", "Programs"})
+            saved_shell_folders.emplace_back(name, registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, name));
+        recorded_ui = {};
+    }
+
+    void TearDown() override {
+        for (const auto& [name, value] : saved_shell_folders)
+            set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, name.c_str(), value);
+        reset_installer();
+        SetCurrentDirectoryA(starting_directory);
+        CoUninitialize();
+    }
+
+    void install(const PackageContent& content) {
+        std::string setup = make_installer(content);
+        ASSERT_EQ(open_package_file(setup.c_str(), uint32_t(stub_bytes().size())), PACKAGE_OPENED);
+        run_installation();
+        EXPECT_TRUE(installer.install_finished);
+        EXPECT_EQ(recorded_ui.completed_button_calls, 1);
+    }
+
+    char starting_directory[MAX_PATH];
+    std::vector<std::pair<std::string, std::string>> saved_shell_folders;
+};
+
+TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
+    const std::string desktop = empty_folder("Desktop");
+    const std::string programs = scratch + "\\Menu\\Programs";  // missing: the walk creates it
+    set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Desktop", desktop);
+    set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Programs", programs);
+    const std::string install_dir = scratch + "\\Orbit";
+
+    install([&](PackageWriter& w) {
+        w.header({"Orbit", install_dir, "", "", ""});
+        w.u32(2);
+        w.shortcut({"$D\\Orbit.lnk", install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"});
+        w.shortcut({"$P\\Orbit\\Orbit Editor.lnk", install_dir + "\\orbit.exe", "C:\\", "", "Edit"});
+        w.file("orbit.exe", "MZ");
+    });
+
+    EXPECT_EQ(read_link(desktop + "\\Orbit.lnk"),
+              (LinkFields{install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"}));
+    EXPECT_EQ(read_link(programs + "\\Orbit\\Orbit Editor.lnk"),
+              (LinkFields{install_dir + "\\orbit.exe", "C:\\", "", "Edit"}));
+    EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
+    EXPECT_EQ(read_file(install_dir + "\\__uninst.dat"),
+              log_bytes({{LOG_FILE, programs + "\\Orbit\\Orbit Editor.lnk"},
+                         {LOG_LINK_FOLDER, programs + "\\Orbit"},
+                         {LOG_FILE, desktop + "\\Orbit.lnk"},
+                         {LOG_LINK_FOLDER, desktop},
+                         {LOG_FILE, install_dir + "\\orbit.exe"},
+                         {LOG_INSTALL_ROOT, install_dir + "\\"}}));
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    EXPECT_EQ(std::string(cwd), install_dir);
+}
+
+TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
+    const std::string install_dir = scratch + "\\Orbit";
+    const std::string product = "Orbit Studio (x64)";
+    install([&](PackageWriter& w) {
+        w.header({product, install_dir, "", "https://orbit.example/", "Orbit Ltd"});
+        w.u32(0);
+        w.file("__uninst.exe", "MZ");
+    });
+
+    const std::string key = std::string(UNINSTALL_KEY) + "\\Orbit_Studio__x64_";
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "UninstallString"), install_dir + "\\__uninst.exe");
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLUpdateInfo"), "https://orbit.example/");
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLInfoAbout"), "https://orbit.example/");
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "Publisher"), "Orbit Ltd");
+    EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoModify"), 1u);
+    EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoRepair"), 1u);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+TEST_F(EngineTest, InstallsToASecondDrive) {
+    std::filesystem::remove_all("T:\\Orbit");
+    install([](PackageWriter& w) {
+        w.header({"Orbit", "T:\\Orbit\\", "", "", ""});
+        w.u32(0);
+        w.directory("bin");
+        w.file("orbit.exe", "MZ orbit");
+        w.parent();
+    });
+    EXPECT_EQ(read_file("T:\\Orbit\\bin\\orbit.exe"), "MZ orbit");
+    EXPECT_EQ(read_file("T:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "T:\\Orbit\\bin\\orbit.exe"},
+                                                              {LOG_DIRECTORY, "T:\\Orbit\\bin"},
+                                                              {LOG_INSTALL_ROOT, "T:\\Orbit\\"}}));
+    EXPECT_STREQ(installer.header.install_dir, "T:\\Orbit");
+}
+
+TEST_F(EngineTest, MissingDriveInstallsNothing) {
+    install([](PackageWriter& w) {
+        w.header({"Orbit", "Q:\\Orbit", "", "", ""});
+        w.u32(0);
+        w.file("orbit.exe", "MZ");
+    });
+    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    EXPECT_STREQ(cwd, starting_directory);
+    EXPECT_FALSE(std::filesystem::exists(std::string(starting_directory) + "\\orbit.exe"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(starting_directory) + "\\__uninst.dat"));
+}
+
+}  // namespace
