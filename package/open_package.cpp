@@ -2,21 +2,15 @@
 // has this: a failure here is reported in a message box and ends the process.
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "package/package_offset.h"
 #include "package/reader.h"
+#include "platform/fatal_report.h"
 
 extern const volatile uint32_t PACKAGE_OFFSET __attribute__((section(PACKAGE_OFFSET_SECTION), used)) = 0;
 
 namespace {
 
 constexpr DWORD MODULE_PATH_BUFFER_SIZE = 4096;
-
-[[noreturn]] void fatal_report(const char* text) {
-    MessageBoxA(nullptr, text, "Setup", MB_ICONERROR);
-    exit(1);
-}
 
 }  // namespace
 

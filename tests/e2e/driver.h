@@ -38,6 +38,13 @@ struct Pixels {
     uint32_t at(LONG x, LONG y) const { return rgb[size_t(y) * width + x]; }
 };
 Pixels capture_screen(const RECT& area);
+// The client area of a window as it stands on the screen.
+Pixels capture_client(HWND window);
+// Writes pixels as a PNG file (uncompressed); throws when it cannot.
+void save_png(const Pixels& pixels, const std::string& path);
+
+// A click on a push button: the button's own press and release, then its notification.
+void click(HWND button);
 
 // The Windows path of a Unix path, through Wine's drive Z:.
 std::string windows_path_of_unix(const std::string& unix_path);

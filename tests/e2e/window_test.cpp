@@ -1,0 +1,404 @@
+// The installer as a user meets it: the window, the button, the progress bar, the closing
+// message, and the program that it offers to start.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "tests/e2e/installer_test.h"
+
+namespace {
+
+constexpr char TITLE[] = "Tarrowmere Caskerel";
+constexpr DWORD POLL_MS = 20;
+
+bool is_dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x40 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
+
+int dark_pixels(const Pixels& pixels, LONG left, LONG top, LONG right, LONG bottom) {
+    int count = 0;
+    for (LONG y = top; y < bottom; ++y)
+        for (LONG x = left; x < right; ++x) count += is_dark(pixels.at(x, y));
+    return count;
+}
+
+// The length of the filled part of the bar: dark pixels along row 55 from column 32.
+LONG fill_width(const Pixels& pixels) {
+    LONG x = 32;
+    while (x < pixels.width && is_dark(pixels.at(x, 55))) ++x;
+    return x - 32;
+}
+
+bool heading_and_rule_drawn(const Pixels& pixels) {
+    const LONG right = pixels.width;
+    return dark_pixels(pixels, 10, 10, 120, 28) > 20 && dark_pixels(pixels, 8, 30, right - 8, 31) == right - 16 &&
+           !is_dark(pixels.at(7, 30)) && !is_dark(pixels.at(right - 8, 30));
+}
+
+bool prompt_drawn(const Pixels& pixels) { return dark_pixels(pixels, 68, 48, 240, 64) > 40; }
+
+bool bar_outline_drawn(const Pixels& pixels) {
+    const LONG right = pixels.width - 30;
+    return dark_pixels(pixels, 30, 50, 31, 61) == 11 && dark_pixels(pixels, right, 50, right + 1, 61) == 11 &&
+           dark_pixels(pixels, 30, 50, right + 1, 51) == right - 29 &&
+           dark_pixels(pixels, 30, 60, right + 1, 61) == right - 29;
+}
+
+// Nothing at column 30 where the outline would stand.
+bool no_bar(const Pixels& pixels) { return dark_pixels(pixels, 30, 50, 31, 61) == 0; }
+
+class WindowTest : public InstallerTest {
+protected:
+    void SetUp() override {
+        InstallerTest::SetUp();
+        install_dir = scratch + "\\Orbit";
+    }
+
+    void TearDown() override {
+        if (program.process) wait_for_exit(program, 0);
+    }
+
+    static PackageContent package(const HeaderText& header, const PackageContent& records) {
+        return [=](PackageWriter& w) {
+            w.header(header);
+            w.u32(0);
+            records(w);
+        };
+    }
+
+    PackageContent orbit(const std::string& run_command = "") const {
+        return package({"Orbit", install_dir, run_command, "", ""}, [](PackageWriter& w) {
+            w.file("orbit.txt", "orbit");
+            w.directory("docs");
+            w.file("guide.txt", "guide");
+            w.parent();
+        });
+    }
+
+    // Starts the installer and waits for its window and button, which comes a moment later.
+    void start(const std::string& setup, const std::string& arguments = "") {
+        program = start_program(setup, arguments, scratch);
+        window = wait_for_window(program.id, "MainWin", TITLE);
+        ASSERT_NE(window, nullptr) << "no installer window";
+        button = nullptr;
+        for (DWORD waited = 0; !button && waited <= 5000; waited += POLL_MS) {
+            button = FindWindowExA(window, nullptr, "Button", "Install");
+            if (!button) Sleep(POLL_MS);
+        }
+        ASSERT_NE(button, nullptr) << "no Install button";
+    }
+
+    bool wait_for_button(const std::string& text, DWORD timeout_ms = 30000) const {
+        for (DWORD waited = 0; waited <= timeout_ms; waited += POLL_MS) {
+            if (window_text(button) == text) return true;
+            Sleep(POLL_MS);
+        }
+        return false;
+    }
+
+    // The installer's client area once its paint has come through.
+    Pixels settled_client() const {
+        Sleep(300);
+        return capture_client(window);
+    }
+
+    HWND wait_for_notice() const { return wait_for_window(program.id, "#32770", "Notice"); }
+
+    // Presses "Install", waits for "Completed" and presses it.
+    void install_and_complete() {
+        click(button);
+        ASSERT_TRUE(wait_for_button("Completed"));
+        click(button);
+    }
+
+
+    std::string started_marker() const { return install_dir + "\\started.txt"; }
+
+    // A command that proves it ran, once per run, in its working directory.
+    std::string marker_command() const { return "cmd.exe /c cd >> started.txt"; }
+
+    std::string wait_for_marker() const {
+        for (DWORD waited = 0; waited <= 15000; waited += POLL_MS) {
+            if (std::filesystem::exists(started_marker())) {
+                Sleep(200);
+                return read_file(started_marker());
+            }
+            Sleep(POLL_MS);
+        }
+        return "(never started)";
+    }
+
+    std::string install_dir;
+    Program program;
+    HWND window = nullptr;
+    HWND button = nullptr;
+};
+
+TEST_F(WindowTest, WaitsCentredWithHeadingRulePromptAndButton) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit())));
+
+    RECT outer, desktop;
+    GetWindowRect(window, &outer);
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    EXPECT_EQ(outer.right - outer.left, 300);
+    EXPECT_EQ(outer.bottom - outer.top, 140);
+    EXPECT_EQ(outer.left, desktop.right / 2 - 150);
+    EXPECT_EQ(outer.top, desktop.bottom / 2 - 70);
+
+    RECT client, button_area;
+    GetClientRect(window, &client);
+    GetWindowRect(button, &button_area);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button_area), 2);
+    EXPECT_EQ(button_area.left, client.right / 2 - 60);
+    EXPECT_EQ(button_area.top, client.bottom - 35);
+    EXPECT_EQ(button_area.right - button_area.left, 120);
+    EXPECT_EQ(button_area.bottom - button_area.top, 25);
+    EXPECT_EQ(window_text(button), "Install");
+    EXPECT_TRUE(IsWindowEnabled(button));
+
+    Pixels pixels = settled_client();
+    EXPECT_TRUE(heading_and_rule_drawn(pixels));
+    EXPECT_TRUE(prompt_drawn(pixels));
+    EXPECT_TRUE(no_bar(pixels));
+
+    // Restored from the taskbar, it is painted the same way.
+    PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Sleep(300);
+    EXPECT_TRUE(IsIconic(window));
+    PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    pixels = settled_client();
+    EXPECT_TRUE(heading_and_rule_drawn(pixels));
+    EXPECT_TRUE(prompt_drawn(pixels));
+    EXPECT_TRUE(no_bar(pixels));
+}
+
+TEST_F(WindowTest, ClosingBeforeInstallingLeavesNothing) {
+    std::string setup = make_installer(orbit(marker_command()));
+    ASSERT_NO_FATAL_FAILURE(start(setup, "/S /D=C:\\Elsewhere"));
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // A message box would hold the process until someone answered it.
+    EXPECT_EQ(wait_for_exit(program, 5000), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install_dir));
+    EXPECT_FALSE(std::filesystem::exists("C:\\Elsewhere"));
+    // The package file was closed: it can go at once.
+    EXPECT_TRUE(std::filesystem::remove(setup));
+}
+
+TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
+    const uint32_t size = 24 << 20;
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""},
+                                 [&](PackageWriter& w) { w.file("big.bin", incompressible_bytes(size)); }),
+                         size)));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Installing..."));
+
+    std::vector<LONG> fills;
+    bool disabled_while_installing = true;
+    while (window_text(button) != "Completed") {
+        ASSERT_TRUE(window_text(button) == "Installing...") << window_text(button);
+        disabled_while_installing &= !IsWindowEnabled(button);
+        Pixels pixels = capture_client(window);
+        if (window_text(button) != "Installing...") break;
+        ASSERT_TRUE(bar_outline_drawn(pixels));
+        EXPECT_EQ(dark_pixels(pixels, 31, 51, pixels.width - 30, 52), 0) << "the prompt was not wiped";
+        fills.push_back(fill_width(pixels));
+        Sleep(50);
+    }
+    EXPECT_TRUE(disabled_while_installing);
+    ASSERT_GE(fills.size(), 3u) << "the installation was too short to watch";
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+    RECT client;
+    GetClientRect(window, &client);
+    const LONG full = client.right - 63;
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [&](LONG fill) { return fill > 0 && fill < full; }))
+        << "no partly filled bar was seen";
+
+    EXPECT_TRUE(IsWindowEnabled(button));
+    Pixels done = capture_client(window);
+    const LONG client_width = done.width;
+    EXPECT_TRUE(bar_outline_drawn(done));
+    EXPECT_EQ(fill_width(done), client_width - 63);
+    EXPECT_EQ(dark_pixels(done, 32, 52, client_width - 31, 59), 7 * (client_width - 63));
+    EXPECT_EQ(dark_pixels(done, 31, 51, client_width - 30, 52), 0);  // the one-pixel gap above
+    EXPECT_EQ(dark_pixels(done, 31, 59, client_width - 30, 60), 0);  // and below
+    EXPECT_FALSE(is_dark(done.at(31, 55)));
+    EXPECT_FALSE(is_dark(done.at(client_width - 31, 55)));
+
+    click(button);
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_EQ(std::filesystem::file_size(install_dir + "\\big.bin"), size);
+}
+
+TEST_F(WindowTest, StatementWhenThereIsNothingToRun) {
+    for (const std::string& given_dir : {install_dir, install_dir + "\\"}) {
+        SCOPED_TRACE(given_dir);
+        std::filesystem::remove_all(install_dir);
+        ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", given_dir, "", "", ""}, [](PackageWriter& w) { w.file("a", "a"); }))));
+        ASSERT_NO_FATAL_FAILURE(install_and_complete());
+        HWND box = wait_for_notice();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_box_text(box), "`Orbit' has been installed at `" + install_dir + "'");
+        EXPECT_EQ(message_box_icon_colour(box), ICON_BLUE);
+        EXPECT_TRUE(has_button(box, IDOK));
+        EXPECT_FALSE(has_button(box, IDNO));
+        EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+        EXPECT_TRUE(IsWindow(window));
+        press_button(box, IDOK);
+        EXPECT_EQ(wait_for_exit(program), 0u);
+        EXPECT_EQ(read_file(install_dir + "\\a"), "a");
+    }
+}
+
+TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_box_text(box),
+              "`Orbit' has been installed at `" + install_dir + "'. Do you want to run it now?");
+    EXPECT_EQ(message_box_icon_colour(box), ICON_BLUE);
+    EXPECT_TRUE(has_button(box, IDYES));
+    EXPECT_TRUE(has_button(box, IDNO));
+    press_button(box, IDYES);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_EQ(wait_for_marker(), install_dir + "\r\n");
+}
+
+TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDNO);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    Sleep(1000);
+    EXPECT_FALSE(std::filesystem::exists(started_marker()));
+    EXPECT_TRUE(std::filesystem::exists(install_dir + "\\docs\\guide.txt"));
+}
+
+TEST_F(WindowTest, LongProductNameIsShownInFull) {
+    const std::string name(10000, 'N');
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({name, install_dir, "", "", ""}, [](PackageWriter&) {}))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_box_text(box), "`" + name + "' has been installed at `" + install_dir + "'");
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+}
+
+TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+        w.directory("empty");
+        w.file("empty.txt", "");
+        w.parent();
+    }))));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    Pixels pixels = settled_client();
+    EXPECT_TRUE(heading_and_rule_drawn(pixels));
+    EXPECT_TRUE(prompt_drawn(pixels));
+    EXPECT_TRUE(no_bar(pixels));
+}
+
+TEST_F(WindowTest, AnyCommandIsAPressAndAfterCompletionEndsTheLoop) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit())));
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(1234, 7), 0);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    EXPECT_TRUE(std::filesystem::exists(install_dir + "\\orbit.txt"));
+    std::filesystem::remove(install_dir + "\\orbit.txt");
+
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(99, BN_CLICKED), 0);
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(IsWindow(window));  // kept for the closing message, which it owns
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install_dir + "\\orbit.txt")) << "installed a second time";
+}
+
+TEST_F(WindowTest, CloseBoxAfterInstallingStillAsksWithoutAnOwner) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    press_button(box, IDYES);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_EQ(wait_for_marker(), install_dir + "\r\n");
+}
+
+struct FailedInstallation {
+    const char* name;
+    std::function<std::string(const std::string& install_dir)> setup_bytes;
+    const char* problem;
+};
+
+std::string package_bytes(const PackageContent& content) {
+    const std::string path = "C:\\caskerel-e2e\\package.tmp";
+    write_installer(path, {stub_bytes()}, content);
+    return read_file(path);
+}
+
+const FailedInstallation FAILED_INSTALLATIONS[] = {
+    {"Damaged",
+     [](const std::string& install_dir) {
+         std::string bytes = package_bytes([&](PackageWriter& w) {
+             w.header({"Orbit", install_dir, "cmd.exe /c exit", "", ""});
+             w.u32(0);
+             w.file("big.bin", incompressible_bytes(3 << 20));
+             w.file("after.txt", "never");
+         });
+         return bytes.substr(0, bytes.size() * 2 / 3);
+     },
+     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+    {"UnsafeName",
+     [](const std::string& install_dir) {
+         return package_bytes([&](PackageWriter& w) {
+             w.header({"Orbit", install_dir, "", "", ""});
+             w.u32(0);
+             w.file("..\\escaped.txt", "outside");
+             w.file("after.txt", "never");
+         });
+     },
+     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+    {"UnreachableFolder",
+     [](const std::string&) {
+         return package_bytes([&](PackageWriter& w) {
+             w.header({"Orbit", "Q:\\Orbit", "", "", ""});
+             w.u32(0);
+             w.file("after.txt", "never");
+         });
+     },
+     "' could not be installed: the folder `Q:\\Orbit' cannot be created or opened."},
+};
+
+class FailedInstallationTest : public WindowTest, public testing::WithParamInterface<FailedInstallation> {};
+
+TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
+    std::string setup = scratch + "\\setup.exe";
+    write_file(setup, GetParam().setup_bytes(install_dir));
+    ASSERT_NO_FATAL_FAILURE(start(setup));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_window(program.id, "#32770", "Setup");
+    ASSERT_NE(box, nullptr);
+    std::string expected = std::string("`Orbit") + GetParam().problem;
+    if (size_t place = expected.find('%'); place != std::string::npos) expected.replace(place, 1, install_dir);
+    EXPECT_EQ(message_box_text(box), expected);
+    EXPECT_EQ(message_box_icon_colour(box), ICON_RED);
+    EXPECT_FALSE(has_button(box, IDYES));
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 1u);
+    EXPECT_FALSE(std::filesystem::exists(install_dir + "\\after.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\escaped.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Installers, FailedInstallationTest, testing::ValuesIn(FAILED_INSTALLATIONS),
+                         [](const testing::TestParamInfo<FailedInstallation>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "ui/closing_message.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "install/installer_state.h"
+
+namespace {
+
+// A growing heap text: the product name and install_dir may each be up to 65535 bytes, so no
+// fixed buffer holds the message.
+struct Text {
+    char* data;
+    size_t length;
+    bool failed;
+};
+
+void append(Text& text, const char* piece) {
+    size_t piece_length = strlen(piece);
+    char* grown = static_cast<char*>(realloc(text.data, text.length + piece_length + 1));
+    if (!grown) {
+        text.failed = true;
+        return;
+    }
+    memcpy(grown + text.length, piece, piece_length + 1);
+    text.data = grown;
+    text.length += piece_length;
+}
+
+void append_count(Text& text, uint32_t count, const char* singular, const char* plural) {
+    char digits[11];
+    char* first = digits + sizeof digits - 1;
+    *first = '\0';
+    uint32_t rest = count;
+    do {
+        *--first = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    append(text, first);
+    append(text, " ");
+    append(text, count == 1 ? singular : plural);
+}
+
+// "`name' <middle> `dir'" with a grave accent opening and an apostrophe closing each name.
+void append_product_and_place(Text& text, const char* middle) {
+    append(text, "`");
+    append(text, installer.header.product_name);
+    append(text, middle);
+    append(text, installer.header.install_dir);
+    append(text, "'");
+}
+
+bool installation_failed() {
+    const InstallOutcome& outcome = installer.outcome;
+    return outcome.install_dir_unreachable || outcome.package_damaged || outcome.files_failed > 0 ||
+           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0;
+}
+
+// What went wrong, in plain words.
+void append_failure(Text& text) {
+    const InstallOutcome& outcome = installer.outcome;
+    if (outcome.install_dir_unreachable) {
+        append_product_and_place(text, "' could not be installed: the folder `");
+        append(text, " cannot be created or opened.");
+        return;
+    }
+    append_product_and_place(text, "' was not installed completely at `");
+    if (outcome.package_damaged) append(text, "\n\nThe installer file is damaged. Please download it again.");
+    const struct {
+        uint32_t count;
+        const char *singular, *plural;
+    } failures[] = {
+        {outcome.files_failed, "file", "files"},
+        {outcome.directories_failed, "folder", "folders"},
+        {outcome.shortcuts_failed, "shortcut", "shortcuts"},
+    };
+    const char* separator = "\n\n";
+    for (const auto& failure : failures) {
+        if (failure.count == 0) continue;
+        append(text, separator);
+        append_count(text, failure.count, failure.singular, failure.plural);
+        separator = ", ";
+    }
+    if (separator[0] == ',') append(text, " could not be created.");
+}
+
+}  // namespace
+
+int show_closing_message() {
+    // After the close box the window is gone; the message then stands on its own.
+    HWND owner = IsWindow(installer.main_window) ? installer.main_window : nullptr;
+    const char* run_command = installer.header.run_command;
+    Text message{};
+    const char* title = "Notice";
+    UINT style;
+    int status = 0;
+    if (installation_failed()) {
+        append_failure(message);
+        title = "Setup";
+        style = MB_ICONERROR;
+        status = 1;
+    } else if (run_command[0] != '\0') {
+        append_product_and_place(message, "' has been installed at `");
+        append(message, ". Do you want to run it now?");
+        style = MB_ICONQUESTION | MB_YESNO;
+    } else {
+        append_product_and_place(message, "' has been installed at `");
+        style = MB_ICONINFORMATION;
+    }
+
+    // Without memory for the text the title and icon still tell; nothing is offered to run.
+    int answer = MessageBoxA(owner, message.failed ? "" : message.data, title, message.failed ? MB_ICONERROR : style);
+    if (answer == IDYES && !message.failed) WinExec(run_command, SW_SHOW);
+    free(message.data);
+    return status;
+}
