@@ -1,0 +1,157 @@
+// drive-installer SETUP SCREENSHOT: installs SETUP as a user would (Install, Completed, and
+// No to the offer to start the product), saves a picture of the window taken during the
+// installation, and prints what was installed: the tree, the shortcuts and the uninstall log.
+#include <shlobj.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "install/installer_state.h"
+#include "package/reader.h"
+#include "package/stub_image.h"
+#include "tests/e2e/driver.h"
+#include "tests/support/installer_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD TIMEOUT_MS = 120000;
+
+bool read_install_dir(const std::string& setup, std::string& install_dir) {
+    FILE* file = fopen(setup.c_str(), "rb");
+    if (!file) return false;
+    std::optional<StubImage> image = read_stub_image(file);
+    fclose(file);
+    bool opened = image && open_package_file(setup.c_str(), image->package_offset) == PACKAGE_OPENED;
+    if (opened) install_dir = installer.header.install_dir;
+    close_package();
+    if (!install_dir.empty() && install_dir.back() == '\\') install_dir.pop_back();
+    return opened;
+}
+
+HWND wait_for_button(HWND window, const char* text) {
+    for (DWORD waited = 0; waited < TIMEOUT_MS; waited += 10) {
+        if (HWND button = FindWindowExA(window, nullptr, "Button", text)) return button;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// Catches the installation in the act: the thread is held while the picture is taken.
+bool screenshot_during_installation(HWND window, HWND button, const std::string& path) {
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr));
+    bool caught = false;
+    for (DWORD start = GetTickCount(); !caught && GetTickCount() - start < TIMEOUT_MS;) {
+        std::string text = window_text(button);
+        if (text == "Completed") break;
+        if (text == "Installing...") {
+            SuspendThread(thread);
+            caught = window_text(button) == "Installing...";
+            if (caught) save_png(capture_client(window), path);
+            ResumeThread(thread);
+        }
+    }
+    CloseHandle(thread);
+    return caught;
+}
+
+void print_tree(const fs::path& top) {
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        std::string indent(size_t(2 * (it.depth() + 1)), ' ');
+        if (it->is_directory())
+            printf("%s%s\\\n", indent.c_str(), it->path().filename().string().c_str());
+        else
+            printf("%s%-32s %10llu bytes\n", indent.c_str(), it->path().filename().string().c_str(),
+                   static_cast<unsigned long long>(it->file_size()));
+    }
+}
+
+void print_link(const std::string& path) {
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return;
+    WCHAR wide_path[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH);
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(wide_path, STGM_READ))) {
+        char target[MAX_PATH], arguments[MAX_PATH], working_dir[MAX_PATH], description[MAX_PATH];
+        link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+        link->GetArguments(arguments, MAX_PATH);
+        link->GetWorkingDirectory(working_dir, MAX_PATH);
+        link->GetDescription(description, MAX_PATH);
+        printf("  %s\n    -> %s %s\n    in %s: \"%s\"\n", path.c_str(), target, arguments, working_dir, description);
+    } else {
+        printf("  %s (missing)\n", path.c_str());
+    }
+    if (file) file->Release();
+    link->Release();
+}
+
+void print_log(const std::string& log_path) {
+    static const char* const KINDS[] = {"file", "directory", "?", "install root", "link folder"};
+    std::string log = read_file(log_path);
+    std::vector<std::string> links;
+    printf("\nUninstall log %s, newest first:\n", log_path.c_str());
+    for (size_t at = 0; at + 3 <= log.size();) {
+        unsigned kind = static_cast<unsigned char>(log[at]);
+        size_t length = static_cast<unsigned char>(log[at + 1]) | static_cast<unsigned char>(log[at + 2]) << 8;
+        std::string path = log.substr(at + 3, length);
+        printf("  %-12s %s\n", kind < 5 ? KINDS[kind] : "?", path.c_str());
+        if (kind == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".lnk") == 0) links.push_back(path);
+        at += 3 + length;
+    }
+    printf("\nShortcuts:\n");
+    for (const std::string& link : links) print_link(link);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: drive-installer SETUP SCREENSHOT\n");
+        return 1;
+    }
+    const std::string setup = argv[1], screenshot = argv[2];
+    std::string install_dir;
+    if (!read_install_dir(setup, install_dir)) {
+        fprintf(stderr, "drive-installer: %s: not an installer\n", setup.c_str());
+        return 1;
+    }
+    CoInitialize(nullptr);
+    try {
+        Program program = start_program(setup, "", fs::path(setup).parent_path().string());
+        HWND window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", TIMEOUT_MS);
+        HWND button = window ? wait_for_button(window, "Install") : nullptr;
+        if (!button) throw std::runtime_error("the installer window did not appear");
+        printf("Pressing \"Install\"\n");
+        click(button);
+        bool caught = screenshot_during_installation(window, button, screenshot);
+        if (!wait_for_button(window, "Completed")) throw std::runtime_error("the installation did not complete");
+        if (!caught) save_png(capture_client(window), screenshot);
+        printf("Pressing \"Completed\"\n");
+        click(button);
+        HWND box = nullptr;
+        for (DWORD waited = 0; !box && waited < TIMEOUT_MS; waited += 100)
+            if (!(box = wait_for_window(program.id, "#32770", "Notice", 50)))
+                box = wait_for_window(program.id, "#32770", "Setup", 50);
+        if (!box) throw std::runtime_error("no closing message");
+        printf("%s box: %s\n", window_text(box).c_str(), message_box_text(box).c_str());
+        press_button(box, has_button(box, IDNO) ? IDNO : IDOK);
+        printf("Installer exit status: %lu\n", wait_for_exit(program, TIMEOUT_MS));
+        printf("Window during the installation: %s%s\n", screenshot.c_str(),
+               caught ? "" : " (the installation was too quick to catch; this is the finished window)");
+
+        printf("\nInstalled in %s:\n", install_dir.c_str());
+        print_tree(install_dir);
+        print_log(install_dir + "\\__uninst.dat");
+    } catch (const std::exception& error) {
+        fprintf(stderr, "drive-installer: %s\n", error.what());
+        return 1;
+    }
+    CoUninitialize();
+    return 0;
+}
