@@ -14,5 +14,7 @@ target_include_directories(bz2 SYSTEM PUBLIC ${BZIP2_SOURCE_DIR})
 # The C runtime's own printf: mingw's standard-conforming one would add 40 KB to the stub
 # for the library's few diagnostic messages.
 target_compile_definitions(bz2 PRIVATE __USE_MINGW_ANSI_STDIO=0)
-target_compile_options(bz2 PRIVATE -Os -w -ffunction-sections)
+# Without unwind tables: mingw's linker script keeps every .pdata entry, and an entry keeps its
+# function, so the compressor would stay in the stub although nothing calls it.
+target_compile_options(bz2 PRIVATE -Os -w -ffunction-sections -fno-asynchronous-unwind-tables)
 add_library(BZip2::BZip2 ALIAS bz2)
