@@ -190,18 +190,23 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
     click(button);
     ASSERT_TRUE(wait_for_button("Installing..."));
 
+    // Drawing reaches the screen a moment after it is made, so the first frames may still
+    // show the prompt; once the outline is there it stays, and the fill only grows.
     std::vector<LONG> fills;
     bool disabled_while_installing = true;
-    while (window_text(button) != "Completed") {
-        ASSERT_TRUE(window_text(button) == "Installing...") << window_text(button);
+    while (window_text(button) == "Installing...") {
         disabled_while_installing &= !IsWindowEnabled(button);
         Pixels pixels = capture_client(window);
         if (window_text(button) != "Installing...") break;
-        ASSERT_TRUE(bar_outline_drawn(pixels));
-        EXPECT_EQ(dark_pixels(pixels, 31, 51, pixels.width - 30, 52), 0) << "the prompt was not wiped";
-        fills.push_back(fill_width(pixels));
+        if (bar_outline_drawn(pixels)) {
+            EXPECT_EQ(dark_pixels(pixels, 31, 51, pixels.width - 30, 52), 0) << "the prompt was not wiped";
+            fills.push_back(fill_width(pixels));
+        } else {
+            EXPECT_TRUE(fills.empty()) << "the outline went away";
+        }
         Sleep(50);
     }
+    EXPECT_EQ(window_text(button), "Completed");
     EXPECT_TRUE(disabled_while_installing);
     ASSERT_GE(fills.size(), 3u) << "the installation was too short to watch";
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
