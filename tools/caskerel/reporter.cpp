@@ -45,7 +45,8 @@ void Reporter::warning(std::string_view where, std::string_view what) {
 void Reporter::begin_progress(uint64_t total_bytes) {
     progress_total_ = total_bytes;
     progress_done_ = 0;
-    progress_start_ = last_draw_ = Clock::now();
+    progress_start_ = Clock::now();
+    last_draw_ = Clock::time_point{};  // the first advance draws at once
 }
 
 void Reporter::advance(uint64_t bytes) {
