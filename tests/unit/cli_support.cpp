@@ -42,6 +42,11 @@ void drain_pipes(int out_fd, int err_fd, CommandResult& result) {
 }  // namespace
 
 CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunOptions& options) {
+    return run_caskerel_in(".", arguments, options);
+}
+
+CommandResult run_caskerel_in(const std::string& directory, const std::vector<std::string>& arguments,
+                              const RunOptions& options) {
     std::vector<char*> argv{const_cast<char*>(CASKEREL_PROGRAM)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -54,6 +59,7 @@ CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunO
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
         close(STDIN_FILENO);
+        if (chdir(directory.c_str()) != 0) _exit(127);
         for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (options.without_read_override) {
             // Root gets the bounding set at exec; outside it the capabilities are gone.
@@ -106,12 +112,22 @@ std::vector<std::string> folder_names(const std::string& folder) {
     return names;
 }
 
-void CliTest::write_manifest(const std::string& extra) {
-    write_file(manifest, "product_name = \"Orbit\"\n"
-                         "install_dir = 'C:\\Orbit'\n"
-                         "source = \"src\"\n" +
-                             extra);
+std::vector<std::string> tree_paths(const std::string& root) {
+    std::vector<std::string> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        paths.push_back(fs::relative(entry.path(), root).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
+
+std::string orbit_manifest(const std::string& extra) {
+    return "product_name = \"Orbit\"\n"
+           "install_dir = 'C:\\Orbit'\n"
+           "source = \"src\"\n" +
+           extra;
+}
+
+void CliTest::write_manifest(const std::string& extra) { write_file(manifest, orbit_manifest(extra)); }
 
 CommandResult CliTest::build(const std::vector<std::string>& more, const RunOptions& options) {
     std::vector<std::string> arguments{"build", manifest, "-o", installer};

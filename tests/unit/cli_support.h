@@ -24,6 +24,9 @@ struct RunOptions {
 
 // Runs build/bin/caskerel with `arguments`, standard input closed.
 CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunOptions& options = {});
+// The same in the folder `directory`.
+CommandResult run_caskerel_in(const std::string& directory, const std::vector<std::string>& arguments,
+                              const RunOptions& options = {});
 
 // The stub that caskerel uses when no --stub is given.
 std::string stub_path();
@@ -36,13 +39,17 @@ Tree read_tree(const std::string& root);
 
 // Every name in `folder`, hidden ones too.
 std::vector<std::string> folder_names(const std::string& folder);
+// Every path below `root`, relative to it and sorted, without reading any file.
+std::vector<std::string> tree_paths(const std::string& root);
+
+// A manifest for the product "Orbit" in C:\Orbit from the folder "src", followed by `extra`.
+std::string orbit_manifest(const std::string& extra = "");
 
 // A temporary folder with a source tree in "src" and a manifest "caskerel.toml" for it.
 class CliTest : public testing::Test {
 protected:
     void TearDown() override { reset_installer(); }
 
-    // The manifest of a product "Orbit" in C:\Orbit from "src", followed by `extra` lines.
     void write_manifest(const std::string& extra = "");
     // Builds dir/setup.exe from the manifest; `more` are further arguments.
     CommandResult build(const std::vector<std::string>& more = {}, const RunOptions& options = {});
