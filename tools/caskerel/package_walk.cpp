@@ -131,8 +131,8 @@ WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
     reporter.end_progress();
 
     if (!folders_.empty())
-        fail(std::to_string(folders_.size()) + " directories are never closed by a RECORD_PARENT; the records end in " +
-             path_of(""));
+        fail("the records end in " + path_of("") + ", with RECORD_PARENT missing for " +
+             std::to_string(folders_.size()) + " RECORD_DIRECTORY");
     if (result.content_bytes != installer.package_total)
         fail("package_total is " + std::to_string(installer.package_total) + " but the files hold " +
              std::to_string(result.content_bytes) + " bytes");
