@@ -21,7 +21,7 @@ void run_build(const BuildOptions& options, Reporter& reporter);
 
 // The code page of these decodes the installer's strings for the terminal and names the
 // extracted files in UTF-8.
-void run_list(const std::string& installer_path, const CodePage& code_page, Reporter& reporter);
+void run_list(const std::string& installer_path, const CodePage& code_page);
 void run_extract(const std::string& installer_path, const std::string& destination, const CodePage& code_page,
                  Reporter& reporter);
 void run_verify(const std::string& installer_path, const CodePage& code_page, Reporter& reporter);

@@ -19,12 +19,15 @@ public:
 };
 
 void print_field(const char* label, const CodePage& code_page, const char* text) {
-    printf("%-14s %s\n", label, code_page.decode(text).c_str());
+    if (*text)
+        printf("%-14s %s\n", label, code_page.decode(text).c_str());
+    else
+        printf("%s\n", label);  // no trailing blanks
 }
 
 }  // namespace
 
-void run_list(const std::string& installer_path, const CodePage& code_page, Reporter& reporter) {
+void run_list(const std::string& installer_path, const CodePage& code_page) {
     PackageWalk walk(installer_path, code_page);
 
     const PackageHeader& header = installer.header;
@@ -42,6 +45,8 @@ void run_list(const std::string& installer_path, const CodePage& code_page, Repo
         print_field("  arguments", code_page, shortcut.arguments);
         print_field("  description", code_page, shortcut.description);
     }
+    // The listing is the output: no progress bar beside it, no second list of names.
+    Reporter silent(Verbosity::QUIET);
     TreePrinter printer;
-    walk.walk(printer, reporter);
+    walk.walk(printer, silent);
 }

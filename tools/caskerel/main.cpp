@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             run_log(log_path, require_code_page(code_page, EXIT_USAGE, "--code-page"));
         } else {
             CodePage read_code_page = require_code_page(code_page, EXIT_USAGE, "--code-page");
-            if (*list_command) run_list(installer_path, read_code_page, reporter);
+            if (*list_command) run_list(installer_path, read_code_page);
             if (*extract_command) run_extract(installer_path, destination, read_code_page, reporter);
             if (*verify_command) run_verify(installer_path, read_code_page, reporter);
         }
