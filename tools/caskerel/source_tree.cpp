@@ -25,17 +25,17 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 
 class SourceScanner {
 public:
-    SourceScanner(const fs::path& root, const CodePage& code_page) : code_page_(code_page) {
+    SourceScanner(const fs::path& root, const CodePage& code_page) : code_page_(code_page), root_(root) {
         std::error_code error;
-        root_ = fs::canonical(root, error);
-        if (error || !fs::is_directory(root_))
+        real_root_ = fs::canonical(root, error);
+        if (error || !fs::is_directory(real_root_))
             throw CommandError(EXIT_BAD_DATA, root.string(), "not a readable folder");
     }
 
-    SourceTree scan(const fs::path& root) {
-        std::vector<SourceEntry> top = scan_folder(root, root_);
+    SourceTree scan() {
+        std::vector<SourceEntry> top = scan_folder(root_, real_root_);
         if (total_bytes_ > MAX_PACKAGE_BYTES)
-            problems_.add(root.string(), "the files hold " + std::to_string(total_bytes_) +
+            problems_.add(root_.string(), "the files hold " + std::to_string(total_bytes_) +
                                              " bytes in all, more than the " + std::to_string(MAX_PACKAGE_BYTES) +
                                              " an installer can carry");
         problems_.throw_if_any(EXIT_BAD_DATA);
@@ -78,7 +78,7 @@ private:
                                                                                  : "cannot be read: " + error.message());
             return std::nullopt;
         }
-        if (!is_within(real_path, root_)) {
+        if (!is_within(real_path, real_root_)) {
             problems_.add(path.string(), "is a symbolic link that leads out of the source folder");
             return std::nullopt;
         }
@@ -140,6 +140,7 @@ private:
 
     const CodePage& code_page_;
     fs::path root_;
+    fs::path real_root_;
     ProblemList problems_;
     uint64_t total_bytes_ = 0;
     uint64_t files_ = 0;
@@ -149,6 +150,5 @@ private:
 }  // namespace
 
 SourceTree scan_source_tree(const fs::path& root, const CodePage& code_page) {
-    SourceScanner scanner(root, code_page);
-    return scanner.scan(root);
+    return SourceScanner(root, code_page).scan();
 }
