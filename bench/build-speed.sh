@@ -13,6 +13,7 @@ caskerel="$build_dir/bin/caskerel"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/product"
+seq -f "line %g of a text file that compresses well" 1 6000 > "$work/text"
 files=$((mib * 4))
 for i in $(seq 1 "$files"); do
   folder="$work/product/part$((i % 16))"
@@ -20,7 +21,7 @@ for i in $(seq 1 "$files"); do
   if [ $((i % 2)) -eq 0 ]; then
     head -c 262144 /dev/urandom > "$folder/blob$i.bin"
   else
-    seq -f "line %g of a text file that compresses well" 1 6000 | head -c 262144 > "$folder/text$i.txt"
+    head -c 262144 "$work/text" > "$folder/text$i.txt"
   fi
 done
 cat > "$work/caskerel.toml" <<TOML
