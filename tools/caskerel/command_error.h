@@ -37,7 +37,6 @@ private:
 class ProblemList {
 public:
     void add(std::string where, std::string what) { problems_.push_back({std::move(where), std::move(what)}); }
-    bool empty() const { return problems_.empty(); }
     // Throws a CommandError with everything gathered, if anything was.
     void throw_if_any(ExitStatus status) const;
 

@@ -17,6 +17,18 @@ namespace {
 // The stub extracts in chunks of this size too.
 constexpr uint32_t CONTENT_CHUNK_SIZE = 32 * 1024;
 
+// Words for a bzip2 status, as a problem with the compressed data.
+std::string describe_bzip2_status(int status) {
+    switch (status) {
+    case BZ_DATA_ERROR: return "the compressed data is damaged: a checksum does not match";
+    case BZ_DATA_ERROR_MAGIC: return "no bzip2 stream follows package_total";
+    case BZ_UNEXPECTED_EOF: return "the file ends inside the compressed data: it is cut short";
+    case BZ_IO_ERROR: return std::string("cannot read the file: ") + strerror(errno);
+    case BZ_MEM_ERROR: return "out of memory";
+    default: return "bzip2 reports status " + std::to_string(status);
+    }
+}
+
 std::string describe_open_failure(PackageOpenResult result, uint32_t offset, uint64_t file_size) {
     switch (result) {
     case PACKAGE_OPENED: break;
@@ -35,17 +47,6 @@ std::string describe_open_failure(PackageOpenResult result, uint32_t offset, uin
 }
 
 }  // namespace
-
-std::string describe_bzip2_status(int status) {
-    switch (status) {
-    case BZ_DATA_ERROR: return "the compressed data is damaged: a checksum does not match";
-    case BZ_DATA_ERROR_MAGIC: return "no bzip2 stream follows package_total";
-    case BZ_UNEXPECTED_EOF: return "the file ends inside the compressed data: it is cut short";
-    case BZ_IO_ERROR: return std::string("cannot read the file: ") + strerror(errno);
-    case BZ_MEM_ERROR: return "out of memory";
-    default: return "bzip2 reports status " + std::to_string(status);
-    }
-}
 
 PackageWalk::PackageWalk(std::string installer_path, const CodePage& code_page)
     : installer_path_(std::move(installer_path)), code_page_(code_page) {
@@ -89,15 +90,19 @@ std::string PackageWalk::read_name(const std::string& field) {
     // The installer sees a name up to its first zero byte, and so does everything here.
     name.resize(strlen(name.c_str()));
     if (!is_plain_record_name(name.c_str()))
-        fail(field + " \"" + code_page_.decode(name) + "\" in " + (folders_.empty() ? "the top folder" : path_of("")) +
+        fail(field + " \"" + code_page_.decode(name) + "\" in " + (folders_.empty() ? "the top folder" : folder_path()) +
              " is not a plain name");
     return name;
 }
 
-std::string PackageWalk::path_of(const std::string& name) const {
+std::string PackageWalk::folder_path() const {
     std::string path;
-    for (const std::string& folder : folders_) path += folder + "/";
-    return name.empty() && !path.empty() ? path.substr(0, path.size() - 1) : path + name;
+    for (const std::string& folder : folders_) path += (path.empty() ? "" : "/") + folder;
+    return path;
+}
+
+std::string PackageWalk::path_of(const std::string& name) const {
+    return folders_.empty() ? name : folder_path() + "/" + name;
 }
 
 WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
@@ -131,7 +136,7 @@ WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
     reporter.end_progress();
 
     if (!folders_.empty())
-        fail("the records end in " + path_of("") + ", with RECORD_PARENT missing for " +
+        fail("the records end in " + folder_path() + ", with RECORD_PARENT missing for " +
              std::to_string(folders_.size()) + " RECORD_DIRECTORY");
     if (result.content_bytes != installer.package_total)
         fail("package_total is " + std::to_string(installer.package_total) + " but the files hold " +

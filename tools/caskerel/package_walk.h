@@ -40,8 +40,6 @@ public:
     PackageWalk(const PackageWalk&) = delete;
     PackageWalk& operator=(const PackageWalk&) = delete;
 
-    uint32_t package_offset() const { return package_offset_; }
-
     // Walks the records to the end of the stream. Throws a CommandError at the first problem:
     // damaged or truncated compressed data, a record cut short, a name that is not plain, a
     // RECORD_PARENT above the top, directories left open at the end, or a package_total
@@ -53,6 +51,7 @@ private:
     // Reads exactly `length` bytes or fails, naming `field`.
     void read(void* destination, uint32_t length, const std::string& field);
     std::string read_name(const std::string& field);
+    std::string folder_path() const;
     std::string path_of(const std::string& name) const;
     void walk_file(RecordVisitor& visitor, Reporter& reporter, WalkResult& result);
     void measure_stream_end(WalkResult& result) const;
@@ -64,6 +63,3 @@ private:
     bool stream_ended_ = false;
     std::vector<std::string> folders_;  // UTF-8 names from the top to the current directory
 };
-
-// Words for a bzip2 status, as a problem with the compressed data.
-std::string describe_bzip2_status(int status);

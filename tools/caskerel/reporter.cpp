@@ -9,8 +9,7 @@ namespace {
 // Redraws faster than this only cost time; the eye does not see them.
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 
-}  // namespace
-
+// "1.5 MiB", "512 B": for people, not for scripts.
 std::string human_bytes(double bytes) {
     static const char* const units[] = {"B", "KiB", "MiB", "GiB"};
     int unit = 0;
@@ -22,6 +21,8 @@ std::string human_bytes(double bytes) {
     snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
     return text;
 }
+
+}  // namespace
 
 Reporter::Reporter(Verbosity verbosity, FILE* out, FILE* terminal)
     : verbosity_(verbosity),

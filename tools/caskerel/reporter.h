@@ -50,6 +50,3 @@ private:
     Clock::time_point progress_start_;
     Clock::time_point last_draw_;
 };
-
-// "1.5 MiB", "512 B": for people, not for scripts.
-std::string human_bytes(double bytes);
