@@ -43,12 +43,17 @@ TEST(CodePageText, EncodesAndDecodesTheUpperHalf) {
     EXPECT_EQ(western.encode(""), "");
     EXPECT_EQ(western.decode("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
 
-    // Every byte that the code page defines comes back as itself.
-    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    // Every byte of the upper half that the code page defines comes back as itself; five
+    // (0x81, 0x8D, 0x8F, 0x90, 0x9D) it leaves undefined.
+    int defined = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
         std::string text(1, char(byte));
         std::string utf8 = western.decode(text);
-        if (utf8 != text) EXPECT_EQ(western.encode(utf8), text) << byte;
+        if (utf8 == text) continue;
+        ++defined;
+        EXPECT_EQ(western.encode(utf8), text) << byte;
     }
+    EXPECT_EQ(defined, 123);
 }
 
 TEST(CodePageText, RefusesWhatTheCodePageLacks) {
