@@ -1,0 +1,99 @@
+// caskerel build: a manifest and a folder in, an installer out. Everything is checked first;
+// then the stub is copied and the records are streamed through the compressor, one file chunk
+// at a time.
+#include <cerrno>
+#include <cstring>
+
+#include "package/writer.h"
+#include "tools/caskerel/command_error.h"
+#include "tools/caskerel/commands.h"
+#include "tools/caskerel/output_file.h"
+#include "tools/caskerel/package_text.h"
+#include "tools/caskerel/source_tree.h"
+#include "tools/caskerel/stub_file.h"
+
+namespace {
+
+constexpr size_t COPY_CHUNK_SIZE = 64 * 1024;
+
+void apply_overrides(const BuildOptions& options, Manifest& manifest) {
+    HeaderText& header = manifest.header;
+    for (auto [option, field] : {std::pair{&options.product_name, &header.product_name},
+                                 {&options.install_dir, &header.install_dir},
+                                 {&options.run_command, &header.run_command},
+                                 {&options.web_address, &header.web_address},
+                                 {&options.publisher, &header.publisher}})
+        if (*option) *field = **option;
+    if (options.source) manifest.source = *options.source;
+    if (options.code_page) manifest.code_page = *options.code_page;
+}
+
+class RecordStreamer {
+public:
+    RecordStreamer(PackageWriter& writer, Reporter& reporter) : writer_(writer), reporter_(reporter) {}
+
+    void write(const std::vector<SourceEntry>& entries) {
+        for (const SourceEntry& entry : entries) {
+            reporter_.verbose(entry.path.string());
+            if (entry.is_directory) {
+                writer_.directory(entry.package_name);
+                write(entry.children);
+                writer_.parent();
+            } else {
+                writer_.file_record(entry.package_name, entry.size);
+                copy_content(entry);
+            }
+        }
+    }
+
+private:
+    // The size went into the record before the content is read; a file that changed since
+    // the first pass would break the package, so it fails the build.
+    void copy_content(const SourceEntry& entry) {
+        FILE* file = fopen(entry.path.c_str(), "rb");
+        if (!file) throw CommandError(EXIT_BAD_DATA, entry.path.string(), std::string("cannot read: ") + strerror(errno));
+        uint64_t copied = 0;
+        for (size_t got; copied < entry.size && (got = fread(buffer_, 1, sizeof buffer_, file)) > 0;) {
+            got = std::min<uint64_t>(got, entry.size - copied);
+            writer_.bytes(buffer_, got);
+            copied += got;
+            reporter_.advance(got);
+        }
+        bool grew = copied == entry.size && fgetc(file) != EOF;
+        fclose(file);
+        if (copied != entry.size || grew)
+            throw CommandError(EXIT_BAD_DATA, entry.path.string(), "changed while the installer was being built");
+    }
+
+    PackageWriter& writer_;
+    Reporter& reporter_;
+    char buffer_[COPY_CHUNK_SIZE];
+};
+
+}  // namespace
+
+void run_build(const BuildOptions& options, Reporter& reporter) {
+    Manifest manifest = load_manifest(options.manifest_path);
+    apply_overrides(options, manifest);
+    CodePage code_page = options.code_page ? require_code_page(manifest.code_page, EXIT_USAGE, "--code-page")
+                                           : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
+    PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
+    SourceTree tree = scan_source_tree(manifest.source, code_page);
+    std::string stub = read_stub(options.stub_path.empty() ? default_stub_path() : options.stub_path);
+
+    OutputFile output(options.output_path);
+    bool written = fwrite(stub.data(), 1, stub.size(), output.stream()) == stub.size();
+    PackageWriter writer(output.stream(), tree.total_bytes, options.block_size);
+    writer.header(text.header);
+    writer.u32(uint32_t(text.shortcuts.size()));
+    for (const ShortcutText& shortcut : text.shortcuts) writer.shortcut(shortcut);
+    reporter.begin_progress(tree.total_bytes);
+    RecordStreamer(writer, reporter).write(tree.top);
+    reporter.end_progress();
+    if (!writer.finish() || !written)
+        throw CommandError(EXIT_BAD_DATA, options.output_path, std::string("cannot write: ") + strerror(errno));
+    output.commit();
+
+    reporter.summary(options.output_path, {tree.files, tree.directories, tree.total_bytes,
+                                           sizeof(uint32_t) + writer.compressed_bytes()});
+}

@@ -1,0 +1,28 @@
+// The subcommands of caskerel. Each throws a CommandError when it fails.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/caskerel/code_page.h"
+#include "tools/caskerel/reporter.h"
+
+struct BuildOptions {
+    std::string manifest_path = "caskerel.toml";
+    std::string output_path;
+    std::string stub_path;  // empty: the stub next to the caskerel program
+    // Each one set replaces the manifest's value.
+    std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
+    std::optional<unsigned> code_page;
+    int block_size = 9;
+};
+
+void run_build(const BuildOptions& options, Reporter& reporter);
+
+// The code page of these decodes the installer's strings for the terminal and names the
+// extracted files in UTF-8.
+void run_list(const std::string& installer_path, const CodePage& code_page);
+void run_extract(const std::string& installer_path, const std::string& destination, const CodePage& code_page,
+                 Reporter& reporter);
+void run_verify(const std::string& installer_path, const CodePage& code_page, Reporter& reporter);
+void run_log(const std::string& log_path, const CodePage& code_page);

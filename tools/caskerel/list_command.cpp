@@ -1,0 +1,52 @@
+// caskerel list: the header, the shortcuts and the tree with sizes, as the installer would
+// see them.
+#include <cstdio>
+
+#include "install/installer_state.h"
+#include "tools/caskerel/commands.h"
+#include "tools/caskerel/package_walk.h"
+
+namespace {
+
+class TreePrinter : public RecordVisitor {
+public:
+    void enter_directory(const std::string&, const std::string& path) override {
+        printf("d %12s  %s/\n", "-", path.c_str());
+    }
+    void begin_file(const std::string&, const std::string& path, uint32_t size) override {
+        printf("- %12u  %s\n", size, path.c_str());
+    }
+};
+
+void print_field(const char* label, const CodePage& code_page, const char* text) {
+    if (*text)
+        printf("%-14s %s\n", label, code_page.decode(text).c_str());
+    else
+        printf("%s\n", label);  // no trailing blanks
+}
+
+}  // namespace
+
+void run_list(const std::string& installer_path, const CodePage& code_page) {
+    PackageWalk walk(installer_path, code_page);
+
+    const PackageHeader& header = installer.header;
+    print_field("product_name", code_page, header.product_name);
+    print_field("install_dir", code_page, header.install_dir);
+    print_field("run_command", code_page, header.run_command);
+    print_field("web_address", code_page, header.web_address);
+    print_field("publisher", code_page, header.publisher);
+    printf("%-14s %u\n", "package_total", installer.package_total);
+    for (int32_t i = 0; i < installer.shortcut_count; ++i) {
+        const ShortcutEntry& shortcut = installer.shortcut_table[i];
+        printf("%-14s %s -> %s\n", "shortcut", code_page.decode(shortcut.link_path).c_str(),
+               code_page.decode(shortcut.target_path).c_str());
+        print_field("  working_dir", code_page, shortcut.working_dir);
+        print_field("  arguments", code_page, shortcut.arguments);
+        print_field("  description", code_page, shortcut.description);
+    }
+    // The listing is the output: no progress bar beside it, no second list of names.
+    Reporter silent(Verbosity::QUIET);
+    TreePrinter printer;
+    walk.walk(printer, silent);
+}

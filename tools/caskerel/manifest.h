@@ -1,0 +1,20 @@
+// caskerel.toml, the publisher's description of an installer: the header strings, the source
+// folder, the code page and the shortcuts, all in UTF-8. The README describes the format.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "package/writer.h"
+
+struct Manifest {
+    HeaderText header;
+    std::vector<ShortcutText> shortcuts;
+    std::filesystem::path source;  // made relative to the current directory, not the manifest
+    unsigned code_page;
+};
+
+// Reads and checks the manifest at `path`. Throws a CommandError naming every unknown key,
+// wrong type and missing required key, with its line.
+Manifest load_manifest(const std::string& path);

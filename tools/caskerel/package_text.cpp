@@ -1,0 +1,73 @@
+#include "tools/caskerel/package_text.h"
+
+#include <cctype>
+
+#include "package/format.h"
+#include "tools/caskerel/command_error.h"
+
+namespace {
+
+class FieldEncoder {
+public:
+    FieldEncoder(const std::string& manifest_path, const CodePage& code_page, ProblemList& problems)
+        : manifest_path_(manifest_path), code_page_(code_page), problems_(problems) {}
+
+    std::string encode(const std::string& field, const std::string& text) {
+        std::optional<std::string> encoded = code_page_.encode(text);
+        if (!encoded) {
+            refuse(field, "has text that code page " + std::to_string(code_page_.number()) + " cannot represent");
+            return {};
+        }
+        // The installer sees a string only up to its first zero byte.
+        if (encoded->find('\0') != std::string::npos) refuse(field, "has a zero character");
+        if (encoded->size() > MAX_STRING_LENGTH)
+            refuse(field, "is " + std::to_string(encoded->size()) + " bytes long in code page " +
+                              std::to_string(code_page_.number()) + ", more than the " +
+                              std::to_string(MAX_STRING_LENGTH) + " a package string can hold");
+        return *encoded;
+    }
+
+    void refuse(const std::string& field, const std::string& what) { problems_.add(manifest_path_, field + " " + what); }
+
+private:
+    const std::string& manifest_path_;
+    const CodePage& code_page_;
+    ProblemList& problems_;
+};
+
+// The installer creates install_dir from its drive down, so it must begin with one: "C:\".
+bool begins_with_drive(const std::string& path) {
+    return path.size() >= 3 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+}
+
+}  // namespace
+
+PackageText encode_package_text(const Manifest& manifest, const std::string& manifest_path, const CodePage& code_page) {
+    ProblemList problems;
+    FieldEncoder encoder(manifest_path, code_page, problems);
+    const HeaderText& header = manifest.header;
+    PackageText text;
+    text.header = {encoder.encode("product_name", header.product_name),
+                   encoder.encode("install_dir", header.install_dir),
+                   encoder.encode("run_command", header.run_command),
+                   encoder.encode("web_address", header.web_address),
+                   encoder.encode("publisher", header.publisher)};
+    if (header.product_name.empty()) encoder.refuse("product_name", "is empty");
+    if (!begins_with_drive(header.install_dir))
+        encoder.refuse("install_dir", "must begin with a drive, as in C:\\Program Files\\Product");
+
+    if (manifest.shortcuts.size() > size_t(MAX_SHORTCUTS))
+        problems.add(manifest_path, std::to_string(manifest.shortcuts.size()) + " shortcuts, more than the " +
+                                        std::to_string(MAX_SHORTCUTS) + " an installer can hold");
+    for (size_t i = 0; i < manifest.shortcuts.size(); ++i) {
+        const ShortcutText& shortcut = manifest.shortcuts[i];
+        std::string prefix = "shortcuts[" + std::to_string(i + 1) + "].";
+        text.shortcuts.push_back({encoder.encode(prefix + "link_path", shortcut.link_path),
+                                  encoder.encode(prefix + "target_path", shortcut.target_path),
+                                  encoder.encode(prefix + "working_dir", shortcut.working_dir),
+                                  encoder.encode(prefix + "arguments", shortcut.arguments),
+                                  encoder.encode(prefix + "description", shortcut.description)});
+    }
+    problems.throw_if_any(EXIT_BAD_DATA);
+    return text;
+}

@@ -1,0 +1,65 @@
+// Reads an installer's package with the installer's own reader (package/reader) and walks its
+// records once, checking what the installer relies on. list, extract and verify are visitors
+// of this one walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/caskerel/code_page.h"
+#include "tools/caskerel/reporter.h"
+
+// Sees each record once it has passed the walk's checks; a name is in the package's code page
+// and plain, a path is the record's place in the tree in UTF-8, with '/' between names.
+class RecordVisitor {
+public:
+    virtual ~RecordVisitor() = default;
+    virtual void enter_directory(const std::string& /*name*/, const std::string& /*path*/) {}
+    virtual void leave_directory() {}
+    virtual void begin_file(const std::string& /*name*/, const std::string& /*path*/, uint32_t /*size*/) {}
+    virtual void file_data(const char* /*data*/, size_t /*size*/) {}
+    virtual void end_file() {}
+};
+
+struct WalkResult {
+    uint64_t files = 0;
+    uint64_t directories = 0;
+    uint64_t content_bytes = 0;  // the sum of the file sizes
+    uint64_t package_bytes = 0;  // package_total and the compressed stream
+    uint64_t trailing_bytes = 0;  // after the end of the stream, which the installer ignores
+};
+
+class PackageWalk {
+public:
+    // Opens the package at the PACKAGE_OFFSET that the installer's stub carries and reads
+    // its header and shortcuts into the installer state. Throws a CommandError naming the
+    // problem when it cannot.
+    PackageWalk(std::string installer_path, const CodePage& code_page);
+    ~PackageWalk();
+    PackageWalk(const PackageWalk&) = delete;
+    PackageWalk& operator=(const PackageWalk&) = delete;
+
+    // Walks the records to the end of the stream. Throws a CommandError at the first problem:
+    // damaged or truncated compressed data, a record cut short, a name that is not plain, a
+    // RECORD_PARENT above the top, directories left open at the end, or a package_total
+    // that differs from the sum of the file sizes.
+    WalkResult walk(RecordVisitor& visitor, Reporter& reporter);
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+    // Reads exactly `length` bytes or fails, naming `field`.
+    void read(void* destination, uint32_t length, const std::string& field);
+    std::string read_name(const std::string& field);
+    std::string folder_path() const;
+    std::string path_of(const std::string& name) const;
+    void walk_file(RecordVisitor& visitor, Reporter& reporter, WalkResult& result);
+    void measure_stream_end(WalkResult& result) const;
+
+    std::string installer_path_;
+    const CodePage& code_page_;
+    uint32_t package_offset_ = 0;
+    uint64_t file_size_ = 0;
+    bool stream_ended_ = false;
+    std::vector<std::string> folders_;  // UTF-8 names from the top to the current directory
+};

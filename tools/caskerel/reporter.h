@@ -1,0 +1,52 @@
+// What the command tells its user besides its results: verbose lines, warnings, the progress
+// bar and the summary line. The progress bar is drawn only when stderr is a terminal, so a
+// pipe or a log file never fills with redraws.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+enum class Verbosity { QUIET, NORMAL, VERBOSE };
+
+struct Summary {
+    uint64_t files = 0;
+    uint64_t directories = 0;
+    uint64_t bytes_in = 0;
+    uint64_t bytes_out = 0;
+};
+
+class Reporter {
+public:
+    // Progress is drawn on `terminal` when it is a terminal; everything else goes to `out`
+    // (summary) and `terminal` (verbose lines and warnings).
+    Reporter(Verbosity verbosity, FILE* out = stdout, FILE* terminal = stderr);
+
+    void verbose(std::string_view line);
+    // Shown unless quiet: something worth knowing that does not fail the command.
+    void warning(std::string_view where, std::string_view what);
+
+    void begin_progress(uint64_t total_bytes);
+    void advance(uint64_t bytes);
+    void end_progress();
+
+    // "WHAT: N files, N directories, N bytes in, N bytes out (P%)", unless quiet.
+    void summary(std::string_view what, const Summary& summary);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void draw_progress();
+    void clear_progress_line();
+
+    Verbosity verbosity_;
+    FILE* out_;
+    FILE* terminal_;
+    bool draws_progress_;
+    bool progress_shown_ = false;
+    uint64_t progress_total_ = 0;
+    uint64_t progress_done_ = 0;
+    Clock::time_point progress_start_;
+    Clock::time_point last_draw_;
+};

@@ -1,0 +1,31 @@
+// The first pass of a build: the source folder walked depth-first, siblings in byte order of
+// their UTF-8 names, every name and size checked before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/caskerel/code_page.h"
+
+struct SourceEntry {
+    std::filesystem::path path;  // where to read it
+    std::string package_name;    // the name in the code page
+    bool is_directory;
+    uint32_t size;                      // files only
+    std::vector<SourceEntry> children;  // directories only, in walk order
+};
+
+struct SourceTree {
+    std::vector<SourceEntry> top;
+    uint32_t total_bytes;  // package_total
+    uint64_t files;
+    uint64_t directories;
+};
+
+// Throws a CommandError naming every entry an installer cannot carry: names Windows cannot
+// hold or the code page cannot represent, names that differ only in case, symbolic links that
+// lead out of the folder or back into their own path, entries that are neither file nor
+// directory, unreadable entries, files and totals over 2^32 - 1 bytes.
+SourceTree scan_source_tree(const std::filesystem::path& root, const CodePage& code_page);

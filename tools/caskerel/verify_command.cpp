@@ -1,0 +1,14 @@
+// caskerel verify: decodes the whole package and writes nothing. The checks are the walk's.
+#include "tools/caskerel/commands.h"
+#include "tools/caskerel/package_walk.h"
+
+void run_verify(const std::string& installer_path, const CodePage& code_page, Reporter& reporter) {
+    PackageWalk walk(installer_path, code_page);
+    RecordVisitor checks_only;
+    WalkResult result = walk.walk(checks_only, reporter);
+    if (result.trailing_bytes > 0)
+        reporter.warning(installer_path, std::to_string(result.trailing_bytes) +
+                                             " bytes follow the package; the installer never reads them");
+    reporter.summary(installer_path + " is sound",
+                     {result.files, result.directories, result.package_bytes, result.content_bytes});
+}
