@@ -39,19 +39,38 @@ HWND wait_for_button(HWND window, const char* text) {
     return nullptr;
 }
 
-// Catches the installation in the act: the thread is held while the picture is taken.
+bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
+
+// Whether the picture shows the progress bar's outline (its left side at column 30).
+bool shows_bar(const Pixels& pixels) {
+    for (LONG y = 50; y <= 60; ++y)
+        if (!is_dark(pixels.at(30, y))) return false;
+    return true;
+}
+
+// Whether it shows the button too (its dark lower edge).
+bool shows_button(const Pixels& pixels) { return is_dark(pixels.at(pixels.width / 2, pixels.height - 11)); }
+
+// Catches the installation in the act. What the installer draws reaches the screen a moment
+// later, so its thread runs in short steps and is held for each look; the best picture is
+// one with the bar and the button, the next best one with the bar alone.
 bool screenshot_during_installation(HWND window, HWND button, const std::string& path) {
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr));
-    bool caught = false;
-    for (DWORD start = GetTickCount(); !caught && GetTickCount() - start < TIMEOUT_MS;) {
+    bool caught = false, complete = false;
+    for (DWORD start = GetTickCount(); !complete && GetTickCount() - start < TIMEOUT_MS;) {
+        SuspendThread(thread);
         std::string text = window_text(button);
-        if (text == "Completed") break;
         if (text == "Installing...") {
-            SuspendThread(thread);
-            caught = window_text(button) == "Installing...";
-            if (caught) save_png(capture_client(window), path);
-            ResumeThread(thread);
+            Pixels pixels = capture_client(window);
+            if (shows_bar(pixels)) {
+                save_png(pixels, path);
+                caught = true;
+                complete = shows_button(pixels);
+            }
         }
+        ResumeThread(thread);
+        complete |= text == "Completed";
+        Sleep(1);
     }
     CloseHandle(thread);
     return caught;
