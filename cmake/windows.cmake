@@ -23,3 +23,6 @@ add_test(NAME e2e COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_RUNT
 set_tests_properties(e2e PROPERTIES
   ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe"
   TIMEOUT 1200)
+
+add_test(NAME example COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/example_installer_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(example PROPERTIES TIMEOUT 600)

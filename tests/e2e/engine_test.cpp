@@ -13,13 +13,19 @@
 
 namespace {
 
+// What the installer reads, and where the shell keeps the folders it rewrites that from
+// whenever it looks one up: a test sets both.
 const char SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char USER_SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const char* const FOLDER_KEYS[] = {SHELL_FOLDERS_KEY, USER_SHELL_FOLDERS_KEY};
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 std::string registry_string(HKEY root, const std::string& key, const char* name) {
     char value[1024];
     DWORD size = sizeof value;
-    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return "(none)";
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value,
+                     &size) != ERROR_SUCCESS)
+        return "(none)";
     return value;
 }
 
@@ -29,9 +35,15 @@ DWORD registry_number(HKEY root, const std::string& key, const char* name) {
     return value;
 }
 
-void set_registry_string(HKEY root, const char* key, const char* name, const std::string& value) {
-    RegSetKeyValueA(root, key, name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
+void set_registry_string(HKEY root, const char* key, const char* name, const std::string& value,
+                         DWORD type = REG_SZ) {
+    RegSetKeyValueA(root, key, name, type, value.c_str(), DWORD(value.size() + 1));
 }
+
+struct SavedValue {
+    const char* key;
+    std::string name, value;
+};
 
 struct LinkFields {
     std::string target_path, working_dir, arguments, description;
@@ -75,14 +87,16 @@ protected:
         InstallerTest::SetUp();
         CoInitialize(nullptr);
         GetCurrentDirectoryA(MAX_PATH, starting_directory);
-        for (const char* name : {"Desktop", "Programs"})
-            saved_shell_folders.emplace_back(name, registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, name));
+        for (const char* key : FOLDER_KEYS)
+            for (const char* name : {"Desktop", "Programs"})
+                saved_shell_folders.push_back({key, name, registry_string(HKEY_CURRENT_USER, key, name)});
         recorded_ui = {};
     }
 
     void TearDown() override {
-        for (const auto& [name, value] : saved_shell_folders)
-            set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, name.c_str(), value);
+        for (const SavedValue& saved : saved_shell_folders)
+            set_registry_string(HKEY_CURRENT_USER, saved.key, saved.name.c_str(), saved.value,
+                                saved.key == USER_SHELL_FOLDERS_KEY ? REG_EXPAND_SZ : REG_SZ);
         reset_installer();
         SetCurrentDirectoryA(starting_directory);
         CoUninitialize();
@@ -97,14 +111,18 @@ protected:
     }
 
     char starting_directory[MAX_PATH];
-    std::vector<std::pair<std::string, std::string>> saved_shell_folders;
+    std::vector<SavedValue> saved_shell_folders;
+
+    static void set_shell_folder(const char* name, const std::string& path) {
+        for (const char* key : FOLDER_KEYS) set_registry_string(HKEY_CURRENT_USER, key, name, path);
+    }
 };
 
 TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
     const std::string desktop = empty_folder("Desktop");
     const std::string programs = scratch + "\\Menu\\Programs";  // missing: the walk creates it
-    set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Desktop", desktop);
-    set_registry_string(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Programs", programs);
+    set_shell_folder("Desktop", desktop);
+    set_shell_folder("Programs", programs);
     const std::string install_dir = scratch + "\\Orbit";
 
     install([&](PackageWriter& w) {

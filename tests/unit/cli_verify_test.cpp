@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // An installer of two blocks of 100 KB or more, so that damage behind the first leaves the
-// header readable.
+// header readable. Damage is placed relative to the package, so that it hits the same bytes
+// whatever the size of the stub.
 class VerifyTest : public CliTest {
 protected:
     void SetUp() override {
@@ -57,7 +58,7 @@ struct DamageCase {
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 const DamageCase DAMAGE[] = {
-    {"CutInTheStream", [](const std::string& b, uint64_t) { return b.substr(0, b.size() / 2); },
+    {"CutInTheStream", [](const std::string& b, uint64_t stub) { return b.substr(0, stub + (b.size() - stub) / 2); },
      "the file ends inside the compressed data: it is cut short"},
     {"CutInsidePackageTotal", [](const std::string& b, uint64_t stub) { return b.substr(0, stub + 2); },
      "no package at PACKAGE_OFFSET "},
@@ -68,7 +69,9 @@ const DamageCase DAMAGE[] = {
     {"FlippedMagic", [](std::string b, uint64_t stub) { b[stub + 4] ^= 0x01; return b; },
      "no bzip2 stream follows package_total"},
     {"GarbageAfterADamagedStream",
-     [](const std::string& b, uint64_t) { return b.substr(0, b.size() / 2) + incompressible_bytes(5000, 7); },
+     [](const std::string& b, uint64_t stub) {
+         return b.substr(0, stub + (b.size() - stub) / 2) + incompressible_bytes(5000, 7);
+     },
      "the compressed data is damaged: a checksum does not match"},
 };
 
