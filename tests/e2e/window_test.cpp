@@ -256,7 +256,8 @@ TEST_F(WindowTest, StatementWhenThereIsNothingToRun) {
 }
 
 TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    // Arguments on the installer's command line change nothing.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command())), "/S /D=C:\\Elsewhere"));
     ASSERT_NO_FATAL_FAILURE(install_and_complete());
     HWND box = wait_for_notice();
     ASSERT_NE(box, nullptr);
@@ -268,6 +269,7 @@ TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
     press_button(box, IDYES);
     EXPECT_EQ(wait_for_exit(program), 0u);
     EXPECT_EQ(wait_for_marker(), install_dir + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("C:\\Elsewhere"));
 }
 
 TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {
@@ -305,6 +307,18 @@ TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     EXPECT_TRUE(heading_and_rule_drawn(pixels));
     EXPECT_TRUE(prompt_drawn(pixels));
     EXPECT_TRUE(no_bar(pixels));
+}
+
+TEST_F(WindowTest, FileDataBeyondAZeroTotalShowsAnEmptyBar) {
+    // An inconsistent package: the bar has no 100 % mark, so it stays empty.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+        w.file("data.bin", std::string(100000, 'd'));
+    }), 0)));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    Pixels pixels = settled_client();
+    EXPECT_TRUE(bar_outline_drawn(pixels));
+    EXPECT_EQ(fill_width(pixels), 0);
 }
 
 TEST_F(WindowTest, AnyCommandIsAPressAndAfterCompletionEndsTheLoop) {
