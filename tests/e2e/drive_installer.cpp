@@ -1,7 +1,7 @@
 // drive-installer SETUP SCREENSHOT: installs SETUP as a user would (Install, Completed, and
 // No to the offer to start the product), saves a picture of the window taken during the
 // installation, and prints what was installed: the tree, the shortcuts and the uninstall log.
-#include <shlobj.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -88,26 +88,9 @@ void print_tree(const fs::path& top) {
 }
 
 void print_link(const std::string& path) {
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return;
-    WCHAR wide_path[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH);
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(wide_path, STGM_READ))) {
-        char target[MAX_PATH], arguments[MAX_PATH], working_dir[MAX_PATH], description[MAX_PATH];
-        link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-        link->GetArguments(arguments, MAX_PATH);
-        link->GetWorkingDirectory(working_dir, MAX_PATH);
-        link->GetDescription(description, MAX_PATH);
-        printf("  %s\n    -> %s %s\n    in %s: \"%s\"\n", path.c_str(), target, arguments, working_dir, description);
-    } else {
-        printf("  %s (missing)\n", path.c_str());
-    }
-    if (file) file->Release();
-    link->Release();
+    LinkFields link = read_shell_link(path);
+    printf("  %s\n    -> %s %s\n    in %s: \"%s\"\n", path.c_str(), link.target_path.c_str(), link.arguments.c_str(),
+           link.working_dir.c_str(), link.description.c_str());
 }
 
 void print_log(const std::string& log_path) {

@@ -1,5 +1,7 @@
 #include "tests/e2e/driver.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -74,6 +76,36 @@ std::string window_text(HWND window) {
     std::vector<char> text(length + 1);
     GetWindowTextA(window, text.data(), length + 1);
     return text.data();
+}
+
+LinkFields read_shell_link(const std::string& path) {
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    LinkFields fields{"(unreadable)"};
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return fields;
+    WCHAR wide_path[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH);
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(wide_path, STGM_READ))) {
+        char text[MAX_PATH];
+        link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+        fields.target_path = text;
+        link->GetWorkingDirectory(text, MAX_PATH);
+        fields.working_dir = text;
+        link->GetArguments(text, MAX_PATH);
+        fields.arguments = text;
+        link->GetDescription(text, MAX_PATH);
+        fields.description = text;
+    }
+    if (file) file->Release();
+    link->Release();
+    return fields;
+}
+
+std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
+    return out << "{" << f.target_path << ", " << f.working_dir << ", " << f.arguments << ", " << f.description << "}";
 }
 
 std::string message_box_text(HWND box) { return window_text(GetDlgItem(box, MESSAGE_BOX_TEXT_ID)); }

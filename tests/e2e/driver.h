@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ bool has_button(HWND box, int id);
 void press_button(HWND dialog, int id);
 
 std::string window_text(HWND window);
+
+// A shortcut file's fields, loaded by the shell's own link object; target_path reads
+// "(unreadable)" when the file is no shortcut.
+struct LinkFields {
+    std::string target_path, working_dir, arguments, description;
+    bool operator==(const LinkFields&) const = default;
+};
+LinkFields read_shell_link(const std::string& path);
+std::ostream& operator<<(std::ostream& out, const LinkFields& fields);
 
 // Screen pixels as 0xRRGGBB, row by row from the top.
 struct Pixels {

@@ -1,7 +1,5 @@
 // The installation engine inside this test process, on Wine's real file system, registry
 // and shell link object.
-#include <shlobj.h>
-
 #include <filesystem>
 
 #include "install/installation.h"
@@ -44,42 +42,6 @@ struct SavedValue {
     const char* key;
     std::string name, value;
 };
-
-struct LinkFields {
-    std::string target_path, working_dir, arguments, description;
-    bool operator==(const LinkFields&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
-    return out << "{" << f.target_path << ", " << f.working_dir << ", " << f.arguments << ", " << f.description << "}";
-}
-
-// Loads a shortcut file through the shell's own link object.
-LinkFields read_link(const std::string& path) {
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    LinkFields fields{"(unreadable)"};
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return fields;
-    WCHAR wide_path[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH);
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(wide_path, STGM_READ))) {
-        char text[MAX_PATH];
-        link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-        fields.target_path = text;
-        link->GetWorkingDirectory(text, MAX_PATH);
-        fields.working_dir = text;
-        link->GetArguments(text, MAX_PATH);
-        fields.arguments = text;
-        link->GetDescription(text, MAX_PATH);
-        fields.description = text;
-    }
-    if (file) file->Release();
-    link->Release();
-    return fields;
-}
 
 class EngineTest : public InstallerTest {
 protected:
@@ -133,9 +95,9 @@ TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
         w.file("orbit.exe", "MZ");
     });
 
-    EXPECT_EQ(read_link(desktop + "\\Orbit.lnk"),
+    EXPECT_EQ(read_shell_link(desktop + "\\Orbit.lnk"),
               (LinkFields{install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"}));
-    EXPECT_EQ(read_link(programs + "\\Orbit\\Orbit Editor.lnk"),
+    EXPECT_EQ(read_shell_link(programs + "\\Orbit\\Orbit Editor.lnk"),
               (LinkFields{install_dir + "\\orbit.exe", "C:\\", "", "Edit"}));
     EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
     EXPECT_EQ(read_file(install_dir + "\\__uninst.dat"),

@@ -12,12 +12,6 @@ struct BrokenInstaller {
     const char* message;
 };
 
-std::string package(const PackageContent& content) {
-    const std::string path = "C:\\caskerel-e2e\\package.tmp";
-    write_installer(path, {}, content);
-    return read_file(path);
-}
-
 const BrokenInstaller BROKEN_INSTALLERS[] = {
     {"NoPackage", [](const std::string& stub) { return stub; }, "Missing data"},
     {"TotalCutShort", [](const std::string& stub) { return stub + "\x01\x02"; }, "Missing data"},
@@ -25,7 +19,7 @@ const BrokenInstaller BROKEN_INSTALLERS[] = {
      "Data error"},
     {"HeaderCutShort",
      [](const std::string& stub) {
-         return stub + package([](PackageWriter& w) {
+         return stub + installer_bytes({}, [](PackageWriter& w) {
                     w.string("Orbit");
                     w.string("C:\\Orbit");
                 });
@@ -33,7 +27,7 @@ const BrokenInstaller BROKEN_INSTALLERS[] = {
      "Data error"},
     {"TooManyShortcuts",
      [](const std::string& stub) {
-         return stub + package([](PackageWriter& w) {
+         return stub + installer_bytes({}, [](PackageWriter& w) {
                     w.header({"Orbit", "C:\\Orbit", "", "", ""});
                     w.u32(257);
                     for (int i = 0; i < 257; ++i) w.shortcut({"C:\\x.lnk", "C:\\x.exe", "", "", ""});

@@ -358,16 +358,10 @@ struct FailedInstallation {
     const char* problem;
 };
 
-std::string package_bytes(const PackageContent& content) {
-    const std::string path = "C:\\caskerel-e2e\\package.tmp";
-    write_installer(path, {stub_bytes()}, content);
-    return read_file(path);
-}
-
 const FailedInstallation FAILED_INSTALLATIONS[] = {
     {"Damaged",
      [](const std::string& install_dir) {
-         std::string bytes = package_bytes([&](PackageWriter& w) {
+         std::string bytes = installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
              w.header({"Orbit", install_dir, "cmd.exe /c exit", "", ""});
              w.u32(0);
              w.file("big.bin", incompressible_bytes(3 << 20));
@@ -378,7 +372,7 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
      "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
     {"UnsafeName",
      [](const std::string& install_dir) {
-         return package_bytes([&](PackageWriter& w) {
+         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
              w.header({"Orbit", install_dir, "", "", ""});
              w.u32(0);
              w.file("..\\escaped.txt", "outside");
@@ -388,7 +382,7 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
      "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
     {"UnreachableFolder",
      [](const std::string&) {
-         return package_bytes([&](PackageWriter& w) {
+         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
              w.header({"Orbit", "Q:\\Orbit", "", "", ""});
              w.u32(0);
              w.file("after.txt", "never");

@@ -6,16 +6,25 @@
 #include <random>
 #include <stdexcept>
 
-void write_installer(const std::string& path, const InstallerFile& installer, const PackageContent& content) {
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out) throw std::runtime_error("cannot create " + path);
+std::string installer_bytes(const InstallerFile& installer, const PackageContent& content) {
+    FILE* out = tmpfile();
+    if (!out) throw std::runtime_error("cannot make a temporary file");
     bool written = fwrite(installer.stub.data(), 1, installer.stub.size(), out) == installer.stub.size();
     {
         PackageWriter writer(out, installer.package_total, installer.block_size);
         content(writer);
         written = writer.finish() && written;
     }
-    if (fclose(out) != 0 || !written) throw std::runtime_error("cannot write " + path);
+    std::string bytes(size_t(ftell(out)), '\0');
+    rewind(out);
+    written = fread(bytes.data(), 1, bytes.size(), out) == bytes.size() && written;
+    fclose(out);
+    if (!written) throw std::runtime_error("cannot write the package");
+    return bytes;
+}
+
+void write_installer(const std::string& path, const InstallerFile& installer, const PackageContent& content) {
+    write_file(path, installer_bytes(installer, content));
 }
 
 std::string read_file(const std::string& path) {

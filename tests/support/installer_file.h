@@ -16,6 +16,8 @@ struct InstallerFile {
     int block_size = 9;
 };
 
+// The installer's bytes; throws when they cannot be made.
+std::string installer_bytes(const InstallerFile& installer, const PackageContent& content);
 // Writes the installer to `path`; throws when it cannot.
 void write_installer(const std::string& path, const InstallerFile& installer, const PackageContent& content);
 
