@@ -28,12 +28,6 @@ void mark_damaged(RecordWalk& walk) {
     walk.stop = true;
 }
 
-uint32_t read_u32() {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    read_package_bytes(bytes, sizeof bytes);
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
-}
-
 // Reads the name of a record; null when the data is cut short or the name is not a plain
 // name, which ends the walk.
 char* read_record_name(RecordWalk& walk) {
@@ -67,7 +61,7 @@ bool copy_file_data(uint32_t size, FILE* file) {
 }
 
 void file_record(RecordWalk& walk) {
-    uint32_t size = read_u32();
+    uint32_t size = read_package_u32();
     char* name = read_record_name(walk);
     if (!name) return;
     if (walk.skip_depth > 0) {

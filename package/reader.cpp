@@ -11,12 +11,6 @@ uint32_t little_endian_32(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
 }
 
-uint32_t read_package_u32() {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    read_package_bytes(bytes, sizeof bytes);
-    return little_endian_32(bytes);
-}
-
 void read_shortcut(ShortcutEntry& entry) {
     entry.link_path = read_package_string();
     entry.target_path = read_package_string();
@@ -73,6 +67,12 @@ uint32_t read_package_bytes(void* destination, uint32_t length) {
     if (stream.last_status < 0) stream.failed_status = stream.last_status;
     if (delivered != length) stream.incomplete = true;
     return delivered;
+}
+
+uint32_t read_package_u32() {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    read_package_bytes(bytes, sizeof bytes);
+    return little_endian_32(bytes);
 }
 
 char* read_package_string() {

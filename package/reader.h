@@ -39,6 +39,9 @@ PackageOpenResult open_package_file(const char* path, uint32_t offset);
 // many arrived; the status is left in last_status.
 uint32_t read_package_bytes(void* destination, uint32_t length);
 
+// Reads a little-endian 32-bit number; bytes that do not arrive count as zero.
+uint32_t read_package_u32();
+
 // Reads one string into a new zero-terminated heap block owned by the caller. When the stream
 // cannot deliver it in full the block holds the bytes that did arrive. Returns null only when
 // no memory can be had; the stream then counts as failed with BZ_MEM_ERROR.
