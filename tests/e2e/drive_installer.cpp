@@ -130,9 +130,11 @@ int main(int argc, char** argv) {
         HWND button = window ? wait_for_button(window, "Install") : nullptr;
         if (!button) throw std::runtime_error("the installer window did not appear");
         printf("Pressing \"Install\"\n");
+        DWORD pressed = GetTickCount();
         click(button);
         bool caught = screenshot_during_installation(window, button, screenshot);
         if (!wait_for_button(window, "Completed")) throw std::runtime_error("the installation did not complete");
+        printf("Installation took %lu ms\n", GetTickCount() - pressed);
         if (!caught) save_png(capture_client(window), screenshot);
         printf("Pressing \"Completed\"\n");
         click(button);
