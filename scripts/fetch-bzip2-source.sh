@@ -43,7 +43,7 @@ apt_options=(
   -o "Dir::Etc::SourceParts=$apt_dir/parts"
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::Cache=$apt_dir/cache"
-  -o "APT::Sandbox::User=root"
+  -o "APT::Sandbox::User=$(id -un)"
   -o "Debug::NoLocking=1"
 )
 apt-get "${apt_options[@]}" -qq update

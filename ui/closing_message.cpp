@@ -76,14 +76,18 @@ void append_failure(Text& text) {
         {outcome.directories_failed, "folder", "folders"},
         {outcome.shortcuts_failed, "shortcut", "shortcuts"},
     };
+    int remaining = 0;
+    for (const auto& failure : failures) remaining += failure.count > 0;
+    if (remaining == 0) return;
+    // "3 files, 1 folder and 2 shortcuts could not be created."
     const char* separator = "\n\n";
     for (const auto& failure : failures) {
         if (failure.count == 0) continue;
         append(text, separator);
         append_count(text, failure.count, failure.singular, failure.plural);
-        separator = ", ";
+        separator = --remaining == 1 ? " and " : ", ";
     }
-    if (separator[0] == ',') append(text, " could not be created.");
+    append(text, " could not be created.");
 }
 
 }  // namespace

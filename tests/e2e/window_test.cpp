@@ -380,6 +380,18 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
          });
      },
      "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+    {"ItemsNotCreated",
+     [](const std::string& install_dir) {
+         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
+             w.header({"Orbit", install_dir, "", "", ""});
+             w.u32(2);
+             w.shortcut({"$X\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""});  // a macro of no folder
+             w.shortcut({"Q:\\Menu\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""});
+             w.file("what?.txt", "Windows takes no question mark in a name");
+             w.file("orbit.txt", "orbit");
+         });
+     },
+     "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created."},
     {"UnreachableFolder",
      [](const std::string&) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -409,6 +421,7 @@ TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
     EXPECT_EQ(wait_for_exit(program), 1u);
     EXPECT_FALSE(std::filesystem::exists(install_dir + "\\after.txt"));
     EXPECT_FALSE(std::filesystem::exists(scratch + "\\escaped.txt"));
+    EXPECT_FALSE(std::filesystem::exists("C:\\Orbit.lnk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Installers, FailedInstallationTest, testing::ValuesIn(FAILED_INSTALLATIONS),
