@@ -38,6 +38,8 @@ wine_start() {
   # (without one, hiding a window would stall for two seconds) and the desktop has a fixed size.
   "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  # A program that crashes ends there, instead of waiting in a debugger's dialog for a user.
+  "$WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
   # The first Wine program starts Wine's own services, which keep the descriptors that they
   # inherit: they must not hold a test runner's output pipe open.
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1

@@ -45,7 +45,10 @@ std::ostream& operator<<(std::ostream& out, const LinkFields& fields);
 struct Pixels {
     LONG width = 0, height = 0;
     std::vector<uint32_t> rgb;
-    uint32_t at(LONG x, LONG y) const { return rgb[size_t(y) * width + x]; }
+    // Outside the picture (a window still minimised has none) everything reads as white.
+    uint32_t at(LONG x, LONG y) const {
+        return x >= 0 && y >= 0 && x < width && y < height ? rgb[size_t(y) * width + x] : 0xFFFFFF;
+    }
 };
 Pixels capture_screen(const RECT& area);
 // The client area of a window as it stands on the screen.

@@ -94,10 +94,19 @@ protected:
         return false;
     }
 
-    // The installer's client area once its paint has come through.
-    Pixels settled_client() const {
-        Sleep(300);
-        return capture_client(window);
+    // The installer's client area once it shows what `settled` looks for, or as it stands
+    // after some seconds: drawing reaches the screen a moment after it is made.
+    Pixels client_once(const std::function<bool(const Pixels&)>& settled) const {
+        Pixels pixels = capture_client(window);
+        for (DWORD waited = 0; !settled(pixels) && waited <= 5000; waited += POLL_MS) {
+            Sleep(POLL_MS);
+            pixels = capture_client(window);
+        }
+        return pixels;
+    }
+
+    Pixels client_with_prompt() const {
+        return client_once([](const Pixels& p) { return heading_and_rule_drawn(p) && prompt_drawn(p); });
     }
 
     HWND wait_for_notice() const { return wait_for_window(program.id, "#32770", "Notice"); }
@@ -154,17 +163,17 @@ TEST_F(WindowTest, WaitsCentredWithHeadingRulePromptAndButton) {
     EXPECT_EQ(window_text(button), "Install");
     EXPECT_TRUE(IsWindowEnabled(button));
 
-    Pixels pixels = settled_client();
+    Pixels pixels = client_with_prompt();
     EXPECT_TRUE(heading_and_rule_drawn(pixels));
     EXPECT_TRUE(prompt_drawn(pixels));
     EXPECT_TRUE(no_bar(pixels));
 
     // Restored from the taskbar, it is painted the same way.
     PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    Sleep(300);
+    for (DWORD waited = 0; !IsIconic(window) && waited <= 5000; waited += POLL_MS) Sleep(POLL_MS);
     EXPECT_TRUE(IsIconic(window));
     PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-    pixels = settled_client();
+    pixels = client_with_prompt();
     EXPECT_TRUE(heading_and_rule_drawn(pixels));
     EXPECT_TRUE(prompt_drawn(pixels));
     EXPECT_TRUE(no_bar(pixels));
@@ -193,9 +202,9 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
     // Drawing reaches the screen a moment after it is made, so the first frames may still
     // show the prompt; once the outline is there it stays, and the fill only grows.
     std::vector<LONG> fills;
-    bool disabled_while_installing = true;
+    std::vector<bool> enabled_while_installing;
     while (window_text(button) == "Installing...") {
-        disabled_while_installing &= !IsWindowEnabled(button);
+        enabled_while_installing.push_back(IsWindowEnabled(button));
         Pixels pixels = capture_client(window);
         if (window_text(button) != "Installing...") break;
         if (bar_outline_drawn(pixels)) {
@@ -207,7 +216,10 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
         Sleep(50);
     }
     EXPECT_EQ(window_text(button), "Completed");
-    EXPECT_TRUE(disabled_while_installing);
+    // The finish enables the button just before it relabels it, so the last look may have
+    // fallen between the two.
+    if (!enabled_while_installing.empty()) enabled_while_installing.pop_back();
+    EXPECT_TRUE(std::none_of(enabled_while_installing.begin(), enabled_while_installing.end(), [](bool e) { return e; }));
     ASSERT_GE(fills.size(), 3u) << "the installation was too short to watch";
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
     RECT client;
@@ -303,7 +315,7 @@ TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     }))));
     click(button);
     ASSERT_TRUE(wait_for_button("Completed"));
-    Pixels pixels = settled_client();
+    Pixels pixels = client_with_prompt();
     EXPECT_TRUE(heading_and_rule_drawn(pixels));
     EXPECT_TRUE(prompt_drawn(pixels));
     EXPECT_TRUE(no_bar(pixels));
@@ -316,7 +328,7 @@ TEST_F(WindowTest, FileDataBeyondAZeroTotalShowsAnEmptyBar) {
     }), 0)));
     click(button);
     ASSERT_TRUE(wait_for_button("Completed"));
-    Pixels pixels = settled_client();
+    Pixels pixels = client_once(bar_outline_drawn);
     EXPECT_TRUE(bar_outline_drawn(pixels));
     EXPECT_EQ(fill_width(pixels), 0);
 }
