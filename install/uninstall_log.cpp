@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "install/installer_state.h"
+#include "package/little_endian.h"
 #include "platform/platform.h"
 
 void log_add(int kind, const char* prefix, const char* name) {
@@ -31,9 +32,8 @@ bool write_uninstall_log(const char* file_name) {
         // A path over 65535 bytes keeps the low 16 bits of its length and that many bytes,
         // so the file stays readable entry by entry.
         size_t length = strlen(entry->path) & 0xFFFF;
-        unsigned char head[3] = {static_cast<unsigned char>(entry->kind),
-                                 static_cast<unsigned char>(length),
-                                 static_cast<unsigned char>(length >> 8)};
+        unsigned char head[3] = {static_cast<unsigned char>(entry->kind)};
+        store_little_endian(uint32_t(length), head + 1, 2);
         fwrite(head, 1, sizeof head, file);
         fwrite(entry->path, 1, length, file);
     }

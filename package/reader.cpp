@@ -4,12 +4,9 @@
 
 #include "install/installer_state.h"
 #include "package/format.h"
+#include "package/little_endian.h"
 
 namespace {
-
-uint32_t little_endian_32(const unsigned char* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
-}
 
 void read_shortcut(ShortcutEntry& entry) {
     entry.link_path = read_package_string();
@@ -32,7 +29,7 @@ PackageOpenResult open_package_file(const char* path, uint32_t offset) {
     unsigned char total[4];
     if (ftell(stream.file) != long(offset) || fread(total, 1, sizeof total, stream.file) != sizeof total)
         return PACKAGE_MISSING;
-    installer.package_total = little_endian_32(total);
+    installer.package_total = load_little_endian(total, 4);
 
     stream.reader = BZ2_bzReadOpen(&stream.last_status, stream.file, 0, 1, nullptr, 0);
     if (!stream.reader) return PACKAGE_DAMAGED;
@@ -72,14 +69,14 @@ uint32_t read_package_bytes(void* destination, uint32_t length) {
 uint32_t read_package_u32() {
     unsigned char bytes[4] = {0, 0, 0, 0};
     read_package_bytes(bytes, sizeof bytes);
-    return little_endian_32(bytes);
+    return load_little_endian(bytes, 4);
 }
 
 char* read_package_string() {
     unsigned char length_field[2];
     uint32_t length = 0;
     if (read_package_bytes(length_field, sizeof length_field) == sizeof length_field)
-        length = length_field[0] | length_field[1] << 8;
+        length = load_little_endian(length_field, 2);
 
     char* text = static_cast<char*>(malloc(length + 1));
     if (!text) {

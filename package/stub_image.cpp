@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "package/little_endian.h"
 #include "package/package_offset.h"
 
 namespace {
@@ -15,25 +16,19 @@ bool read_at(FILE* file, uint32_t position, void* destination, size_t size) {
     return fseek(file, long(position), SEEK_SET) == 0 && fread(destination, 1, size, file) == size;
 }
 
-uint32_t little_endian(const unsigned char* bytes, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
 }  // namespace
 
 std::optional<StubImage> read_stub_image(FILE* file) {
     unsigned char dos_magic[2], pointer[4];
     if (!read_at(file, 0, dos_magic, 2) || memcmp(dos_magic, "MZ", 2) != 0) return std::nullopt;
     if (!read_at(file, PE_HEADER_POINTER, pointer, 4)) return std::nullopt;
-    uint32_t pe_header = little_endian(pointer, 4);
+    uint32_t pe_header = load_little_endian(pointer, 4);
 
     unsigned char signature[4], coff[COFF_HEADER_SIZE];
     if (!read_at(file, pe_header, signature, 4) || memcmp(signature, "PE\0\0", 4) != 0) return std::nullopt;
     if (!read_at(file, pe_header + 4, coff, sizeof coff)) return std::nullopt;
-    uint32_t section_count = little_endian(coff + 2, 2);
-    uint32_t optional_header_size = little_endian(coff + 16, 2);
+    uint32_t section_count = load_little_endian(coff + 2, 2);
+    uint32_t optional_header_size = load_little_endian(coff + 16, 2);
     if (section_count > MAX_SECTIONS) return std::nullopt;
 
     uint32_t table = pe_header + 4 + COFF_HEADER_SIZE + optional_header_size;
@@ -43,11 +38,11 @@ std::optional<StubImage> read_stub_image(FILE* file) {
         char name[9] = {};
         memcpy(name, section, 8);
         if (strcmp(name, PACKAGE_OFFSET_SECTION) != 0) continue;
-        uint32_t raw_size = little_endian(section + 16, 4);
-        uint32_t raw_position = little_endian(section + 20, 4);
+        uint32_t raw_size = load_little_endian(section + 16, 4);
+        uint32_t raw_position = load_little_endian(section + 20, 4);
         unsigned char value[4];
         if (raw_size < 4 || !read_at(file, raw_position, value, 4)) return std::nullopt;
-        return StubImage{raw_position, little_endian(value, 4)};
+        return StubImage{raw_position, load_little_endian(value, 4)};
     }
     return std::nullopt;
 }

@@ -1,18 +1,11 @@
 #include "package/writer.h"
 
 #include "package/format.h"
-
-namespace {
-
-void little_endian(uint32_t value, unsigned char* bytes, int count) {
-    for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-}  // namespace
+#include "package/little_endian.h"
 
 PackageWriter::PackageWriter(FILE* out, uint32_t package_total, int block_size) : out_(out) {
     unsigned char total[4];
-    little_endian(package_total, total, 4);
+    store_little_endian(package_total, total, 4);
     ok_ = fwrite(total, 1, sizeof total, out_) == sizeof total &&
           BZ2_bzCompressInit(&stream_, block_size, 0, 0) == BZ_OK;
 }
@@ -51,7 +44,7 @@ void PackageWriter::bytes(const void* data, size_t size) {
 
 void PackageWriter::u32(uint32_t value) {
     unsigned char encoded[4];
-    little_endian(value, encoded, 4);
+    store_little_endian(value, encoded, 4);
     bytes(encoded, sizeof encoded);
 }
 
@@ -61,7 +54,7 @@ void PackageWriter::string(std::string_view text) {
         return;
     }
     unsigned char length[2];
-    little_endian(static_cast<uint32_t>(text.size()), length, 2);
+    store_little_endian(static_cast<uint32_t>(text.size()), length, 2);
     bytes(length, sizeof length);
     bytes(text);
 }

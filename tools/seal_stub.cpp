@@ -2,6 +2,7 @@
 // appended to the file is found, and checks the result. Part of the build, not for users.
 #include <cstdio>
 
+#include "package/little_endian.h"
 #include "package/stub_image.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
     }
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
-    unsigned char value[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
-                              static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+    unsigned char value[4];
+    store_little_endian(uint32_t(size), value, 4);
     bool written = fseek(file, long(image->field_position), SEEK_SET) == 0 && fwrite(value, 1, 4, file) == 4;
     if (fclose(file) != 0 || !written) {
         fprintf(stderr, "seal-stub: %s: cannot write PACKAGE_OFFSET\n", path);

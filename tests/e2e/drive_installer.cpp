@@ -8,6 +8,7 @@
 #include <string>
 
 #include "install/installer_state.h"
+#include "package/little_endian.h"
 #include "package/reader.h"
 #include "package/stub_image.h"
 #include "tests/e2e/driver.h"
@@ -32,11 +33,9 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
 }
 
 HWND wait_for_button(HWND window, const char* text) {
-    for (DWORD waited = 0; waited < TIMEOUT_MS; waited += 10) {
-        if (HWND button = FindWindowExA(window, nullptr, "Button", text)) return button;
-        Sleep(10);
-    }
-    return nullptr;
+    HWND button = nullptr;
+    wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, TIMEOUT_MS);
+    return button;
 }
 
 bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
@@ -100,7 +99,7 @@ void print_log(const std::string& log_path) {
     printf("\nUninstall log %s, newest first:\n", log_path.c_str());
     for (size_t at = 0; at + 3 <= log.size();) {
         unsigned kind = static_cast<unsigned char>(log[at]);
-        size_t length = static_cast<unsigned char>(log[at + 1]) | static_cast<unsigned char>(log[at + 2]) << 8;
+        size_t length = load_little_endian(reinterpret_cast<const unsigned char*>(log.data()) + at + 1, 2);
         std::string path = log.substr(at + 3, length);
         printf("  %-12s %s\n", kind < 5 ? KINDS[kind] : "?", path.c_str());
         if (kind == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".lnk") == 0) links.push_back(path);
@@ -139,9 +138,12 @@ int main(int argc, char** argv) {
         printf("Pressing \"Completed\"\n");
         click(button);
         HWND box = nullptr;
-        for (DWORD waited = 0; !box && waited < TIMEOUT_MS; waited += 100)
-            if (!(box = wait_for_window(program.id, "#32770", "Notice", 50)))
-                box = wait_for_window(program.id, "#32770", "Setup", 50);
+        wait_until(
+            [&] {
+                box = wait_for_window(program.id, "#32770", "Notice", 0);
+                return box || (box = wait_for_window(program.id, "#32770", "Setup", 0));
+            },
+            TIMEOUT_MS);
         if (!box) throw std::runtime_error("no closing message");
         printf("%s box: %s\n", window_text(box).c_str(), message_box_text(box).c_str());
         press_button(box, has_button(box, IDNO) ? IDNO : IDOK);

@@ -59,14 +59,21 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms) {
     return status;
 }
 
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
+    for (DWORD start = GetTickCount(); !done(); Sleep(POLL_MS))
+        if (GetTickCount() - start > timeout_ms) return false;
+    return true;
+}
+
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms) {
-    for (DWORD waited = 0; waited <= timeout_ms; waited += POLL_MS) {
-        WindowQuery query{process_id, class_name, title, nullptr};
-        EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
-        if (query.found) return query.found;
-        Sleep(POLL_MS);
-    }
-    return nullptr;
+    WindowQuery query{process_id, class_name, title, nullptr};
+    wait_until(
+        [&] {
+            EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
+            return query.found != nullptr;
+        },
+        timeout_ms);
+    return query.found;
 }
 
 std::string window_text(HWND window) {
@@ -212,19 +219,20 @@ IconColour message_box_icon_colour(HWND box) {
     RECT area;
     GetWindowRect(GetDlgItem(box, MESSAGE_BOX_ICON_ID), &area);
     // The box may be on the screen a moment before its icon is painted.
-    for (DWORD waited = 0; waited <= 2000; waited += POLL_MS) {
-        Pixels icon = capture_screen(area);
-        int red = 0, blue = 0;
-        for (uint32_t pixel : icon.rgb) {
-            int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-            red += r > 150 && g < 100 && b < 100;
-            blue += b > 150 && r < 100;
-        }
-        if (red > 50 && red > blue) return ICON_RED;
-        if (blue > 50) return ICON_BLUE;
-        Sleep(POLL_MS);
-    }
-    return ICON_NONE;
+    IconColour colour = ICON_NONE;
+    wait_until(
+        [&] {
+            int red = 0, blue = 0;
+            for (uint32_t pixel : capture_screen(area).rgb) {
+                int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+                red += r > 150 && g < 100 && b < 100;
+                blue += b > 150 && r < 100;
+            }
+            colour = red > 50 && red > blue ? ICON_RED : blue > 50 ? ICON_BLUE : ICON_NONE;
+            return colour != ICON_NONE;
+        },
+        2000);
+    return colour;
 }
 
 bool has_button(HWND box, int id) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct Program {
 Program start_program(const std::string& path, const std::string& arguments, const std::string& working_dir);
 // The exit status, or STILL_ACTIVE after the timeout (the program is then ended).
 DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
+
+// Asks `done` every few milliseconds until it says yes or the time is up; its last answer.
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
 // A visible top-level window of the process with this class and title; null after the timeout.
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);

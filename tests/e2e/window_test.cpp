@@ -9,7 +9,6 @@
 namespace {
 
 constexpr char TITLE[] = "Tarrowmere Caskerel";
-constexpr DWORD POLL_MS = 20;
 
 bool is_dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x40 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
 
@@ -78,30 +77,19 @@ protected:
         program = start_program(setup, arguments, scratch);
         window = wait_for_window(program.id, "MainWin", TITLE);
         ASSERT_NE(window, nullptr) << "no installer window";
-        button = nullptr;
-        for (DWORD waited = 0; !button && waited <= 5000; waited += POLL_MS) {
-            button = FindWindowExA(window, nullptr, "Button", "Install");
-            if (!button) Sleep(POLL_MS);
-        }
+        wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", "Install")) != nullptr; }, 5000);
         ASSERT_NE(button, nullptr) << "no Install button";
     }
 
     bool wait_for_button(const std::string& text, DWORD timeout_ms = 30000) const {
-        for (DWORD waited = 0; waited <= timeout_ms; waited += POLL_MS) {
-            if (window_text(button) == text) return true;
-            Sleep(POLL_MS);
-        }
-        return false;
+        return wait_until([&] { return window_text(button) == text; }, timeout_ms);
     }
 
     // The installer's client area once it shows what `settled` looks for, or as it stands
     // after some seconds: drawing reaches the screen a moment after it is made.
     Pixels client_once(const std::function<bool(const Pixels&)>& settled) const {
-        Pixels pixels = capture_client(window);
-        for (DWORD waited = 0; !settled(pixels) && waited <= 5000; waited += POLL_MS) {
-            Sleep(POLL_MS);
-            pixels = capture_client(window);
-        }
+        Pixels pixels;
+        wait_until([&] { return settled(pixels = capture_client(window)); }, 5000);
         return pixels;
     }
 
@@ -118,21 +106,15 @@ protected:
         click(button);
     }
 
-
     std::string started_marker() const { return install_dir + "\\started.txt"; }
 
     // A command that proves it ran, once per run, in its working directory.
     std::string marker_command() const { return "cmd.exe /c cd >> started.txt"; }
 
     std::string wait_for_marker() const {
-        for (DWORD waited = 0; waited <= 15000; waited += POLL_MS) {
-            if (std::filesystem::exists(started_marker())) {
-                Sleep(200);
-                return read_file(started_marker());
-            }
-            Sleep(POLL_MS);
-        }
-        return "(never started)";
+        if (!wait_until([&] { return std::filesystem::exists(started_marker()); }, 15000)) return "(never started)";
+        Sleep(200);  // for cmd to finish its line
+        return read_file(started_marker());
     }
 
     std::string install_dir;
@@ -170,8 +152,7 @@ TEST_F(WindowTest, WaitsCentredWithHeadingRulePromptAndButton) {
 
     // Restored from the taskbar, it is painted the same way.
     PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    for (DWORD waited = 0; !IsIconic(window) && waited <= 5000; waited += POLL_MS) Sleep(POLL_MS);
-    EXPECT_TRUE(IsIconic(window));
+    EXPECT_TRUE(wait_until([&] { return IsIconic(window) != FALSE; }, 5000));
     PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     pixels = client_with_prompt();
     EXPECT_TRUE(heading_and_rule_drawn(pixels));

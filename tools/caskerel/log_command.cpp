@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "install/uninstall_log.h"
+#include "package/little_endian.h"
 #include "tools/caskerel/command_error.h"
 #include "tools/caskerel/commands.h"
 
@@ -34,9 +35,8 @@ void run_log(const std::string& log_path, const CodePage& code_page) {
                                "unknown entry kind " + std::to_string(static_cast<unsigned char>(bytes[position])) +
                                    " at byte " + std::to_string(position));
         size_t left = bytes.size() - position;
-        size_t length = left < 3 ? 0
-                                 : size_t(static_cast<unsigned char>(bytes[position + 1]) |
-                                          static_cast<unsigned char>(bytes[position + 2]) << 8);
+        size_t length =
+            left < 3 ? 0 : load_little_endian(reinterpret_cast<const unsigned char*>(bytes.data()) + position + 1, 2);
         if (left < 3 || left - 3 < length)
             throw CommandError(EXIT_BAD_DATA, log_path, "the entry at byte " + std::to_string(position) + " is cut short");
         printf("%-11s %s\n", kind, code_page.decode(std::string_view(bytes).substr(position + 3, length)).c_str());

@@ -6,16 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "install/installation.h"
 #include "install/installer_state.h"
+#include "package/little_endian.h"
 #include "package/reader.h"
 #include "package/record_names.h"
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
 
 namespace {
-
-// The stub extracts in chunks of this size too.
-constexpr uint32_t CONTENT_CHUNK_SIZE = 32 * 1024;
 
 // Words for a bzip2 status, as a problem with the compressed data.
 std::string describe_bzip2_status(int status) {
@@ -85,7 +84,7 @@ void PackageWalk::read(void* destination, uint32_t length, const std::string& fi
 std::string PackageWalk::read_name(const std::string& field) {
     unsigned char length[2];
     read(length, sizeof length, field);
-    std::string name(size_t(length[0] | length[1] << 8), '\0');
+    std::string name(load_little_endian(length, 2), '\0');
     read(name.data(), uint32_t(name.size()), field);
     // The installer sees a name up to its first zero byte, and so does everything here.
     name.resize(strlen(name.c_str()));
@@ -148,15 +147,16 @@ WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
 void PackageWalk::walk_file(RecordVisitor& visitor, Reporter& reporter, WalkResult& result) {
     unsigned char size_field[4];
     read(size_field, sizeof size_field, "a file record's size");
-    uint32_t size = size_field[0] | size_field[1] << 8 | size_field[2] << 16 | uint32_t(size_field[3]) << 24;
+    uint32_t size = load_little_endian(size_field, 4);
     std::string name = read_name("a file name");
     std::string path = path_of(code_page_.decode(name));
     reporter.verbose(path);
     visitor.begin_file(name, path, size);
-    char buffer[CONTENT_CHUNK_SIZE];
+    char buffer[EXTRACT_CHUNK_SIZE];
+    const std::string field = "the content of " + path;
     for (uint32_t left = size; left > 0;) {
-        uint32_t chunk = std::min(left, CONTENT_CHUNK_SIZE);
-        read(buffer, chunk, "the content of " + path);
+        uint32_t chunk = std::min(left, EXTRACT_CHUNK_SIZE);
+        read(buffer, chunk, field);
         visitor.file_data(buffer, chunk);
         reporter.advance(chunk);
         left -= chunk;
