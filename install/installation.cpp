@@ -80,12 +80,6 @@ void file_record(RecordWalk& walk) {
     free(name);
 }
 
-// Creates the directory where it is missing and enters it.
-bool enter_new_directory(const char* name) {
-    make_directory(name);
-    return change_directory(name);
-}
-
 void directory_record(RecordWalk& walk) {
     char* name = read_record_name(walk);
     if (!name) return;

@@ -85,10 +85,7 @@ bool create_link_folders(const char* link) {
         last_separator = i;
         folder[folder_length] = '\0';
         // Two separators in a row name no folder.
-        if (folder_length > 0) {
-            make_directory(folder);
-            entered = change_directory(folder);
-        }
+        if (folder_length > 0) entered = enter_new_directory(folder);
         folder_length = 0;
     }
     if (entered) {

@@ -29,11 +29,13 @@ std::string current_drive_root() {
     return cwd.substr(0, end);
 }
 
-std::string with_slashes(std::string path) {
+std::string with_separator(std::string path, char from, char to) {
     for (char& c : path)
-        if (c == '\\') c = '/';
+        if (c == from) c = to;
     return path;
 }
+
+std::string with_slashes(const std::string& path) { return with_separator(path, '\\', '/'); }
 
 }  // namespace
 
@@ -66,13 +68,10 @@ bool change_directory(const char* path) {
 }
 
 bool current_directory(char* buffer, size_t size) {
-    std::string drive = current_drive_root();
-    if (drive.empty()) return false;
-    std::string path = working_directory().substr(host.root.size() + 1);
+    if (current_drive_root().empty()) return false;
+    std::string path = with_separator(working_directory().substr(host.root.size() + 1), '/', '\\');
     path.insert(1, ":");
     if (path.size() == 2) path += '\\';
-    for (char& c : path)
-        if (c == '/') c = '\\';
     if (path.size() >= size) return false;
     memcpy(buffer, path.c_str(), path.size() + 1);
     return true;

@@ -11,6 +11,12 @@
 
 bool make_directory(const char* name);
 bool change_directory(const char* path);
+// Creates the directory where it is missing, and enters it.
+inline bool enter_new_directory(const char* name) {
+    make_directory(name);
+    return change_directory(name);
+}
+
 // Fails when the path does not fit in `size` bytes with its terminator.
 bool current_directory(char* buffer, size_t size);
 // Binary, creating the file or truncating it.
