@@ -351,6 +351,24 @@ struct FailedInstallation {
     const char* problem;
 };
 
+constexpr char DAMAGED[] = "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again.";
+
+// A directory whose name Windows folds onto the current one: entering it does not move, so
+// the parent record after it would climb out of install_dir.
+std::function<std::string(const std::string&)> folding_directory(const std::string& name) {
+    return [=](const std::string& install_dir) {
+        return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
+            w.header({"Orbit", install_dir, "", "", ""});
+            w.u32(0);
+            w.directory(name);
+            w.parent();
+            w.file("escaped.txt", "outside");
+            w.file("__uninst.exe", "MZ");
+            w.file("after.txt", "never");
+        });
+    };
+}
+
 const FailedInstallation FAILED_INSTALLATIONS[] = {
     {"Damaged",
      [](const std::string& install_dir) {
@@ -362,7 +380,7 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
          });
          return bytes.substr(0, bytes.size() * 2 / 3);
      },
-     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+     DAMAGED},
     {"UnsafeName",
      [](const std::string& install_dir) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -372,7 +390,20 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
              w.file("after.txt", "never");
          });
      },
-     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+     DAMAGED},
+    {"DirectoryOfDots", folding_directory("..."), DAMAGED},
+    {"DirectoryOfDotsAndSpace", folding_directory(".. "), DAMAGED},
+    {"DirectoryOfDotSpaceDot", folding_directory(". ."), DAMAGED},
+    {"DeviceName",
+     [](const std::string& install_dir) {
+         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
+             w.header({"Orbit", install_dir, "", "", ""});
+             w.u32(0);
+             w.file("NUL", "into the null device, not a file");
+             w.file("after.txt", "never");
+         });
+     },
+     DAMAGED},
     {"ItemsNotCreated",
      [](const std::string& install_dir) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -413,7 +444,8 @@ TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
     press_button(box, IDOK);
     EXPECT_EQ(wait_for_exit(program), 1u);
     EXPECT_FALSE(std::filesystem::exists(install_dir + "\\after.txt"));
-    EXPECT_FALSE(std::filesystem::exists(scratch + "\\escaped.txt"));
+    for (const char* outside : {"escaped.txt", "__uninst.exe", "__uninst.dat"})
+        EXPECT_FALSE(std::filesystem::exists(scratch + "\\" + outside)) << outside;
     EXPECT_FALSE(std::filesystem::exists("C:\\Orbit.lnk"));
 }
 

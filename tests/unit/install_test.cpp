@@ -215,7 +215,7 @@ TEST_P(UnsafeNameTest, EndsTheWalkWithoutCreatingIt) {
 
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                          testing::Values("", ".", "..", "..\\x", "a/b", "C:x", std::string("tab\tname"),
-                                         std::string("\x7F")));
+                                         std::string("\x7F"), "...", ". .", "NUL", "com1.txt"));
 
 TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\busy"));  // a directory where the file should go
