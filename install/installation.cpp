@@ -182,6 +182,9 @@ void register_installation() {
 bool prepare_install_dir() {
     char*& install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
+    // The walk's current path starts as install_dir with its backslash: a longer one cannot be
+    // installed, and nothing is made for it.
+    if (length + 1 >= CURRENT_PATH_BUFFER_SIZE) return false;
     if (length == 0 || install_dir[length - 1] != '\\') {
         char* widened = static_cast<char*>(malloc(length + 2));
         if (!widened) return false;

@@ -12,7 +12,8 @@ constexpr uint32_t EXTRACT_CHUNK_SIZE = 32768;
 void run_installation();
 
 // Gives install_dir its trailing backslash, logs it and creates and enters the directory
-// chain. False when the directory cannot be made or entered.
+// chain. False when the directory cannot be made or entered, or is too long for the current
+// path (CURRENT_PATH_BUFFER_SIZE with its backslash and terminator); nothing is made then.
 bool prepare_install_dir();
 
 enum ExtractResult {

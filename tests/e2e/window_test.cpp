@@ -288,6 +288,28 @@ TEST_F(WindowTest, LongProductNameIsShownInFull) {
     EXPECT_EQ(wait_for_exit(program), 0u);
 }
 
+TEST_F(WindowTest, InstallDirTooLongForTheWalkIsAFolderThatCannotBeMade) {
+    for (size_t length : {18000, 65000}) {
+        SCOPED_TRACE(length);
+        std::string long_dir = scratch;
+        while (long_dir.size() < length) long_dir += "\\.";
+        long_dir += "\\Orbit";
+        ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", long_dir, "", "", ""}, [](PackageWriter& w) {
+            w.file("orbit.txt", "orbit");
+        }))));
+        ASSERT_NO_FATAL_FAILURE(install_and_complete());
+        HWND box = wait_for_window(program.id, "#32770", "Setup");
+        ASSERT_NE(box, nullptr);
+        // Wine cannot hand another process a text as long as the second one.
+        if (length < 20000)
+            EXPECT_EQ(message_box_text(box),
+                      "`Orbit' could not be installed: the folder `" + long_dir + "' cannot be created or opened.");
+        press_button(box, IDOK);
+        EXPECT_EQ(wait_for_exit(program), 1u);
+        EXPECT_FALSE(std::filesystem::exists(scratch + "\\Orbit"));
+    }
+}
+
 TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
         w.directory("empty");

@@ -106,6 +106,32 @@ TEST_F(InstallTest, OverlongInstallDirComponentIsUnreachable) {
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
+TEST_F(InstallTest, InstallDirBeyondTheCurrentPathBufferIsUnreachable) {
+    // "C:\\.\\.\\...\\Orbit" of a given length: as long as it likes, one folder deep.
+    auto dotted_dir = [](size_t length) {
+        std::string dir = "C:";
+        while (dir.size() + 2 + 6 <= length) dir += "\\.";
+        dir += "\\Orbit";
+        return dir + std::string(length - dir.size(), 't');
+    };
+    const size_t longest = CURRENT_PATH_BUFFER_SIZE - 2;  // with its backslash, 16383 characters
+    install(package(dotted_dir(longest), [](PackageWriter& w) { w.file("f", "in"); }));
+    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(strlen(installer.header.install_dir), longest);
+    EXPECT_EQ(tree("C:\\").size(), 3u);  // the folder, f and the log
+    reset_installer();
+    for (const auto& entry : std::filesystem::directory_iterator(host_path("C:\\")))
+        std::filesystem::remove_all(entry.path());
+
+    for (size_t length : {longest + 1, size_t(20000), size_t(65535)}) {
+        SCOPED_TRACE(length);
+        install(package(dotted_dir(length), [](PackageWriter& w) { w.file("f", "out"); }));
+        EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+        EXPECT_TRUE(tree("C:\\").empty());
+        reset_installer();
+    }
+}
+
 struct ChunkCase {
     uint32_t size;
     std::vector<uint32_t> draws;
