@@ -170,7 +170,7 @@ TEST_F(InstallTest, UninstallerIsUnpackedButNotLoggedAtAnyDepth) {
         w.file("__UNINST.EXE", "other case");
         w.parent();
     }));
-    EXPECT_EQ(contents("C:\\Orbit\\tools\\__uninst.exe").size(), 4u);
+    EXPECT_EQ(contents("C:\\Orbit\\tools\\__uninst.exe"), "other case");  // one file to Windows
     EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "C:\\Orbit\\tools\\__UNINST.EXE"},
                                                              {LOG_DIRECTORY, "C:\\Orbit\\tools"},
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
