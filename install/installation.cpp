@@ -11,6 +11,9 @@
 
 namespace {
 
+// install_dir as the system reports it once it has been entered, with a trailing backslash:
+// where the walk starts, where the finish returns, what the log and the registration name.
+char install_root[CURRENT_PATH_BUFFER_SIZE];
 // The directory the records have reached, always ending with a backslash; the prefix of the
 // paths in the uninstall log.
 char current_path[CURRENT_PATH_BUFFER_SIZE];
@@ -22,6 +25,35 @@ struct RecordWalk {
     uint32_t skip_depth;  // > 0 inside a directory that could not be entered
     bool stop;            // the data cannot be trusted any further
 };
+
+bool same_without_case(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 'a' + 'A') : a[i];
+        char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 'a' + 'A') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Reads the process's current directory into `path` (CURRENT_PATH_BUFFER_SIZE bytes) with a
+// trailing backslash, which the system gives a drive's root only.
+bool read_current_directory(char* path, size_t& length) {
+    if (!current_directory(path, CURRENT_PATH_BUFFER_SIZE - 1)) return false;
+    length = strlen(path);
+    if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
+    path[length] = '\0';
+    return true;
+}
+
+// Whether the process stands where `path` (with its trailing backslash) says, compared as
+// Windows compares names. The name rule keeps records to plain names; this catches whatever
+// it did not foresee, before anything is written in the wrong place.
+bool stands_in(const char* path, size_t length) {
+    char actual[CURRENT_PATH_BUFFER_SIZE];
+    size_t actual_length;
+    return read_current_directory(actual, actual_length) && actual_length == length &&
+           same_without_case(actual, path, length);
+}
 
 void mark_damaged(RecordWalk& walk) {
     installer.outcome.package_damaged = true;
@@ -92,12 +124,19 @@ void directory_record(RecordWalk& walk) {
         walk.skip_depth = 1;
         ++installer.outcome.directories_failed;
     } else {
-        log_add(LOG_DIRECTORY, current_path, name);
         memcpy(current_path + current_path_length, name, name_length);
         current_path_length += name_length;
         current_path[current_path_length++] = '\\';
         current_path[current_path_length] = '\0';
         ++walk.depth;
+        if (!stands_in(current_path, current_path_length)) {
+            mark_damaged(walk);
+        } else {
+            // Logged without the trailing backslash.
+            current_path[current_path_length - 1] = '\0';
+            log_add(LOG_DIRECTORY, current_path, "");
+            current_path[current_path_length - 1] = '\\';
+        }
     }
     free(name);
 }
@@ -117,7 +156,7 @@ void parent_record(RecordWalk& walk) {
         --current_path_length;
     } while (current_path_length > 0 && current_path[current_path_length - 1] != '\\');
     current_path[current_path_length] = '\0';
-    change_directory("..");
+    if (!change_directory("..") || !stands_in(current_path, current_path_length)) mark_damaged(walk);
 }
 
 // Whether the kind byte read that ended the walk found the stream complete: the end met at a
@@ -128,12 +167,10 @@ bool ended_cleanly(uint32_t delivered, unsigned char kind) {
     return delivered == 0 || (kind != RECORD_FILE && kind != RECORD_DIRECTORY);
 }
 
-// Unpacks the records below install_dir and returns how many directories below it the walk
-// stands in when it ends.
-uint32_t walk_records() {
-    size_t length = strlen(installer.header.install_dir);
-    memcpy(current_path, installer.header.install_dir, length + 1);
-    current_path_length = length;
+// Unpacks the records below install_dir, where the process stands.
+void walk_records() {
+    current_path_length = strlen(install_root);
+    memcpy(current_path, install_root, current_path_length + 1);
 
     RecordWalk walk{};
     while (!walk.stop) {
@@ -154,7 +191,6 @@ uint32_t walk_records() {
         default: break;  // a record without meaning, one byte long
         }
     }
-    return walk.depth;
 }
 
 void make_shortcuts() {
@@ -168,10 +204,10 @@ void make_shortcuts() {
 
 void register_installation() {
     const PackageHeader& header = installer.header;
-    size_t length = strlen(header.install_dir);
+    size_t length = strlen(install_root);
     char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
     if (!uninstall_command) return;
-    memcpy(uninstall_command, header.install_dir, length);
+    memcpy(uninstall_command, install_root, length);
     memcpy(uninstall_command + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
     register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
     free(uninstall_command);
@@ -193,7 +229,6 @@ bool prepare_install_dir() {
         free(install_dir);
         install_dir = widened;
     }
-    log_add(LOG_INSTALL_ROOT, "", install_dir);
 
     // Each component is entered relative to the one before; the trailing backslash makes the
     // last one count. A component that ends with a colon is a drive: its root is entered.
@@ -214,6 +249,10 @@ bool prepare_install_dir() {
         }
         component_length = 0;
     }
+    // The folder as the system names it: a relative install_dir becomes absolute here.
+    size_t root_length;
+    if (!read_current_directory(install_root, root_length)) return false;
+    log_add(LOG_INSTALL_ROOT, "", install_root);
     return true;
 }
 
@@ -230,11 +269,11 @@ void run_installation() {
     outcome.install_dir_unreachable = !prepare_install_dir();
     bool in_install_dir = false;
     if (!outcome.install_dir_unreachable) {
-        // Climbing back works for an install_dir relative to the starting directory too.
-        in_install_dir = true;
-        for (uint32_t depth = walk_records(); depth > 0; --depth) in_install_dir &= change_directory("..");
+        walk_records();
         make_shortcuts();
         if (outcome.uninstaller_extracted) register_installation();
+        // Back by the absolute path, not by climbing: where the walk ended is not trusted.
+        in_install_dir = change_directory(install_root) && stands_in(install_root, strlen(install_root));
     }
 
     char* install_dir = installer.header.install_dir;

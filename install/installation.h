@@ -11,8 +11,8 @@ constexpr uint32_t EXTRACT_CHUNK_SIZE = 32768;
 // sets install_finished; what went wrong on the way is in installer.outcome.
 void run_installation();
 
-// Gives install_dir its trailing backslash, logs it and creates and enters the directory
-// chain. False when the directory cannot be made or entered, or is too long for the current
+// Gives install_dir its trailing backslash, creates and enters the directory chain, and logs
+// the folder by the absolute path the system reports for it. False when the directory cannot be made or entered, or is too long for the current
 // path (CURRENT_PATH_BUFFER_SIZE with its backslash and terminator); nothing is made then.
 bool prepare_install_dir();
 

@@ -80,11 +80,43 @@ TEST_F(InstallTest, DriveRootAsInstallDir) {
 }
 
 TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
-    std::filesystem::create_directories(host_path("C:\\Users\\me"));
+    std::filesystem::create_directories(host_path("C:\\Users\\me\\Orbit\\Orbit"));  // its own name inside
     ASSERT_TRUE(change_directory("C:\\Users\\me"));
-    install(package("Orbit\\", [](PackageWriter& w) { w.file("a", "1"); }));
-    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\a"), "1");
-    EXPECT_TRUE(exists("C:\\Users\\me\\Orbit\\__uninst.dat"));
+    install(package("Orbit\\", [](PackageWriter& w) {
+        w.file("__uninst.exe", "MZ");
+        w.directory("Orbit");
+        w.file("a", "1");
+        w.parent();
+    }));
+    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\Orbit\\a"), "1");
+    // The log and the registration name the folder as the system does: absolute.
+    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\__uninst.dat"),
+              log_bytes({{LOG_FILE, "C:\\Users\\me\\Orbit\\Orbit\\a"},
+                         {LOG_DIRECTORY, "C:\\Users\\me\\Orbit\\Orbit"},
+                         {LOG_INSTALL_ROOT, "C:\\Users\\me\\Orbit\\"}}));
+    ASSERT_EQ(host.machine_registry.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("UninstallString")),
+              "C:\\Users\\me\\Orbit\\__uninst.exe");
+    EXPECT_STREQ(installer.header.install_dir, "Orbit");
+}
+
+TEST_F(InstallTest, DirectoryThatLeadsElsewhereEndsTheWalk) {
+    // A link planted in install_dir, as a junction would be on Windows: its name is plain, but
+    // entering it does not lead below install_dir.
+    std::filesystem::create_directories(host_path("C:\\Elsewhere"));
+    std::filesystem::create_directories(host_path("C:\\Orbit"));
+    std::filesystem::create_directory_symlink(host_path("C:\\Elsewhere"), host_path("C:\\Orbit\\data"));
+    install(package("C:\\Orbit", [](PackageWriter& w) {
+        w.directory("data");
+        w.file("planted.txt", "outside");
+        w.parent();
+        w.file("after.txt", "never");
+    }));
+    EXPECT_TRUE(installer.outcome.package_damaged);
+    EXPECT_TRUE(tree("C:\\Elsewhere").empty());
+    EXPECT_FALSE(exists("C:\\Orbit\\after.txt"));
+    // Not logged either: the uninstaller must not take away what the installation did not make.
+    EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
 TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
