@@ -33,12 +33,14 @@ bool is_device_name(const char* name) {
 
 }  // namespace
 
-bool is_plain_record_name(const char* name) {
+RecordNameProblem record_name_problem(const char* name) {
     size_t length = strlen(name);
-    if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ') return false;
+    if (length == 0) return NAME_IS_EMPTY;
     for (const char* c = name; *c; ++c) {
         unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte == 0x7F || byte == '\\' || byte == '/' || byte == ':') return false;
+        if (byte < 0x20 || byte == 0x7F) return NAME_HAS_CONTROL_CHARACTER;
+        if (byte == '\\' || byte == '/' || byte == ':') return NAME_HAS_SEPARATOR;
     }
-    return !is_device_name(name);
+    if (name[length - 1] == '.' || name[length - 1] == ' ') return NAME_ENDS_WITH_DOT_OR_SPACE;
+    return is_device_name(name) ? NAME_IS_DEVICE : NAME_IS_PLAIN;
 }
