@@ -8,7 +8,7 @@
 #include <string>
 
 #include "install/installer_state.h"
-#include "package/little_endian.h"
+#include "install/uninstall_log_format.h"
 #include "package/reader.h"
 #include "package/stub_image.h"
 #include "tests/e2e/driver.h"
@@ -93,17 +93,15 @@ void print_link(const std::string& path) {
 }
 
 void print_log(const std::string& log_path) {
-    static const char* const KINDS[] = {"file", "directory", "?", "install root", "link folder"};
     std::string log = read_file(log_path);
     std::vector<std::string> links;
     printf("\nUninstall log %s, newest first:\n", log_path.c_str());
-    for (size_t at = 0; at + 3 <= log.size();) {
-        unsigned kind = static_cast<unsigned char>(log[at]);
-        size_t length = load_little_endian(reinterpret_cast<const unsigned char*>(log.data()) + at + 1, 2);
-        std::string path = log.substr(at + 3, length);
-        printf("  %-12s %s\n", kind < 5 ? KINDS[kind] : "?", path.c_str());
-        if (kind == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".lnk") == 0) links.push_back(path);
-        at += 3 + length;
+    LogFileEntry entry;
+    for (size_t at = 0; read_log_entry(reinterpret_cast<const unsigned char*>(log.data()), log.size(), at, entry) ==
+                        LOG_ENTRY_READ;) {
+        std::string path(entry.path, entry.length);
+        printf("  %-12s %s\n", log_kind_name(entry.kind), path.c_str());
+        if (entry.kind == LOG_FILE && path.ends_with(".lnk")) links.push_back(path);
     }
     printf("\nShortcuts:\n");
     for (const std::string& link : links) print_link(link);
