@@ -132,6 +132,12 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
         {"longer than the shell saves", longest_link() + "y", true},
         {"not absolute", "\\Orbit.lnk", true},
         {"not absolute either", "Menu\\Orbit.lnk", true},
+        // Names that Windows folds onto another: no folder is made, nothing is logged.
+        {"a device as the link", "C:\\Menu\\CON.lnk", true},
+        {"a trailing dot on the link", "C:\\Menu\\Orbit.lnk.", true},
+        {"a folder of dots", "C:\\Menu\\...\\Orbit.lnk", true},
+        {"a parent folder", "C:\\Menu\\..\\Orbit.lnk", true},
+        {"a device as a folder", "C:\\Menu\\NUL\\Orbit.lnk", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
