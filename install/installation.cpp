@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "install/installer_state.h"
+#include "install/installer_ui.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
-#include "package/record_names.h"
+#include "package/records.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,23 +61,13 @@ void mark_damaged(RecordWalk& walk) {
     walk.stop = true;
 }
 
-// Reads the name of a record; null when the data is cut short or the name is not a plain
-// name, which ends the walk.
-char* read_record_name(RecordWalk& walk) {
-    char* name = read_package_string();
-    if (name && !installer.package.incomplete && is_plain_record_name(name)) return name;
-    free(name);
-    mark_damaged(walk);
-    return nullptr;
-}
-
 // Copies `size` bytes of file data from the package to `file`, or only consumes them when
 // `file` is null. False when a write failed.
 bool copy_file_data(uint32_t size, FILE* file) {
     bool written = true;
     for (uint32_t done = 0; done < size;) {
         uint32_t length = size - done < EXTRACT_CHUNK_SIZE ? size - done : EXTRACT_CHUNK_SIZE;
-        uint32_t delivered = read_package_bytes(chunk, length);
+        uint32_t delivered = read_package_bytes(installer.package, chunk, length);
         if (file && fwrite(chunk, 1, delivered, file) != delivered) written = false;
         if (delivered < length) {
             // The stream has ended or broken: nothing more will arrive, and the file keeps
@@ -92,14 +83,26 @@ bool copy_file_data(uint32_t size, FILE* file) {
     return written;
 }
 
-void file_record(RecordWalk& walk) {
-    uint32_t size = read_package_u32();
-    char* name = read_record_name(walk);
-    if (!name) return;
+enum ExtractResult {
+    EXTRACT_WRITTEN,      // created and every byte written
+    EXTRACT_INCOMPLETE,   // created, but a write failed
+    EXTRACT_NOT_CREATED,  // could not be opened; its data was consumed all the same
+};
+
+// Writes the next `size` bytes of the package into the file `name` in the current directory,
+// in chunks of EXTRACT_CHUNK_SIZE with a progress redraw after each.
+ExtractResult extract_file(uint32_t size, const char* name) {
+    FILE* file = open_for_writing(name);
+    bool written = copy_file_data(size, file);
+    if (!file) return EXTRACT_NOT_CREATED;
+    written = fclose(file) == 0 && written;
+    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
+}
+
+void file_record(RecordWalk& walk, uint32_t size, const char* name) {
     if (walk.skip_depth > 0) {
         copy_file_data(size, nullptr);
         ++installer.outcome.files_failed;
-        free(name);
         return;
     }
     ExtractResult result = extract_file(size, name);
@@ -109,12 +112,9 @@ void file_record(RecordWalk& walk) {
     if (result != EXTRACT_NOT_CREATED && !is_uninstaller) log_add(LOG_FILE, current_path, name);
     if (is_uninstaller && walk.depth == 0 && result == EXTRACT_WRITTEN && !installer.package.incomplete)
         installer.outcome.uninstaller_extracted = true;
-    free(name);
 }
 
-void directory_record(RecordWalk& walk) {
-    char* name = read_record_name(walk);
-    if (!name) return;
+void directory_record(RecordWalk& walk, const char* name) {
     size_t name_length = strlen(name);
     if (walk.skip_depth > 0) {
         ++walk.skip_depth;
@@ -138,7 +138,6 @@ void directory_record(RecordWalk& walk) {
             current_path[current_path_length - 1] = '\\';
         }
     }
-    free(name);
 }
 
 void parent_record(RecordWalk& walk) {
@@ -159,37 +158,27 @@ void parent_record(RecordWalk& walk) {
     if (!change_directory("..") || !stands_in(current_path, current_path_length)) mark_damaged(walk);
 }
 
-// Whether the kind byte read that ended the walk found the stream complete: the end met at a
-// record boundary, or a final one-byte record that changes nothing lasting.
-bool ended_cleanly(uint32_t delivered, unsigned char kind) {
-    int status = installer.package.last_status;
-    if (status != BZ_STREAM_END && status != BZ_SEQUENCE_ERROR) return false;
-    return delivered == 0 || (kind != RECORD_FILE && kind != RECORD_DIRECTORY);
-}
-
 // Unpacks the records below install_dir, where the process stands.
 void walk_records() {
     current_path_length = strlen(install_root);
     memcpy(current_path, install_root, current_path_length + 1);
 
     RecordWalk walk{};
+    PackageRecord record;
     while (!walk.stop) {
-        if (installer.package.incomplete) {
-            mark_damaged(walk);
-            break;
+        RecordRead read = read_package_record(installer.package, record);
+        if (read == RECORD_READ) {
+            switch (record.kind) {
+            case RECORD_FILE: file_record(walk, record.size, record.name); break;
+            case RECORD_DIRECTORY: directory_record(walk, record.name); break;
+            case RECORD_PARENT: parent_record(walk); break;
+            default: break;  // a record without meaning, one byte long
+            }
+        } else if (read != RECORDS_ENDED) {
+            mark_damaged(walk);  // the data cannot be trusted any further
         }
-        unsigned char kind = 0;
-        uint32_t delivered = read_package_bytes(&kind, 1);
-        if (installer.package.last_status != BZ_OK) {
-            if (!ended_cleanly(delivered, kind)) installer.outcome.package_damaged = true;
-            break;
-        }
-        switch (kind) {
-        case RECORD_FILE: file_record(walk); break;
-        case RECORD_DIRECTORY: directory_record(walk); break;
-        case RECORD_PARENT: parent_record(walk); break;
-        default: break;  // a record without meaning, one byte long
-        }
+        free(record.name);
+        if (read != RECORD_READ) break;
     }
 }
 
@@ -213,8 +202,10 @@ void register_installation() {
     free(uninstall_command);
 }
 
-}  // namespace
-
+// Gives install_dir its trailing backslash, creates and enters the directory chain, and logs
+// the folder by the absolute path the system reports for it. False when the directory cannot
+// be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with its
+// backslash and terminator); nothing is made then.
 bool prepare_install_dir() {
     char*& install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
@@ -256,13 +247,7 @@ bool prepare_install_dir() {
     return true;
 }
 
-ExtractResult extract_file(uint32_t size, const char* name) {
-    FILE* file = open_for_writing(name);
-    bool written = copy_file_data(size, file);
-    if (!file) return EXTRACT_NOT_CREATED;
-    written = fclose(file) == 0 && written;
-    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
-}
+}  // namespace
 
 void run_installation() {
     InstallOutcome& outcome = installer.outcome;

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "install/installer_state.h"
-#include "package/package_offset.h"
 #include "package/reader.h"
 #include "ui/closing_message.h"
+#include "ui/open_package.h"
 #include "ui/window.h"
 
 namespace {
@@ -16,7 +16,7 @@ int installer_main() {
     open_package();
     create_main_window();
     run_message_loop();
-    close_package();
+    close_package(installer.package);
     int status = installer.install_finished ? show_closing_message() : 0;
     DestroyWindow(installer.main_window);
     CoUninitialize();

@@ -1,8 +1,13 @@
-#include "ui/progress.h"
+// The progress bar: an outline and seven rows of fill, drawn with plain lines straight onto
+// the installer window, so that it shows while the installation keeps the thread busy.
+#include <windows.h>
 
-#include "install/installation.h"
 #include "install/installer_state.h"
+#include "install/installer_ui.h"
 
+namespace {
+
+// The closed outline of a rectangle.
 void draw_outline(HDC context, int left, int top, int right, int bottom) {
     // LineTo leaves out its end point, which the next segment starts from.
     MoveToEx(context, left, top, nullptr);
@@ -12,12 +17,15 @@ void draw_outline(HDC context, int left, int top, int right, int bottom) {
     LineTo(context, left, top);
 }
 
+// One horizontal line per row from top to bottom inclusive; none when top > bottom.
 void draw_fill_lines(HDC context, int left, int top, int right, int bottom) {
     for (int y = top; y <= bottom; ++y) {
         MoveToEx(context, left, y, nullptr);
         LineTo(context, right, y);
     }
 }
+
+}  // namespace
 
 void draw_progress() {
     HWND window = installer.main_window;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "install/installer_state.h"
 #include "install/uninstall_log_format.h"
 #include "package/reader.h"
 #include "package/stub_image.h"
@@ -25,9 +24,16 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     if (!file) return false;
     std::optional<StubImage> image = read_stub_image(file);
     fclose(file);
-    bool opened = image && open_package_file(setup.c_str(), image->package_offset) == PACKAGE_OPENED;
-    if (opened) install_dir = installer.header.install_dir;
-    close_package();
+    PackageStream stream;
+    uint32_t package_total;
+    PackageHeader header{};
+    int32_t shortcut_count;
+    static ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+    bool opened = image && open_package_file(stream, setup.c_str(), image->package_offset, package_total) ==
+                               PACKAGE_OPENED &&
+                  read_package_head(stream, header, shortcut_count, shortcut_table) == PACKAGE_OPENED;
+    if (opened) install_dir = header.install_dir;
+    close_package(stream);
     if (!install_dir.empty() && install_dir.back() == '\\') install_dir.pop_back();
     return opened;
 }

@@ -24,7 +24,7 @@
 #include "platform/host.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/package_model.h"
-#include "tests/support/installer_reset.h"
+#include "tests/support/stub_state.h"
 #include "tests/support/recording_ui.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recorded_ui = {};
     std::string setup = fuzz_scratch() + "/setup.exe";
     write_whole_file(setup, std::string(STUB) + std::string(4, '\0') + stream);
-    PackageOpenResult opened = open_package_file(setup.c_str(), sizeof STUB - 1);
+    PackageOpenResult opened = open_installer(setup.c_str(), sizeof STUB - 1);
     if (opened != PACKAGE_OPENED) {
         if (verdict == VERDICT_SOUND) fuzz_fail("a sound package was not opened");
         reset_installer();

@@ -39,7 +39,6 @@ public:
     explicit Content(const std::string& bytes) : bytes_(bytes) {}
 
     bool at_end() const { return position_ == bytes_.size(); }
-    bool last_byte() const { return position_ + 1 == bytes_.size(); }
 
     std::optional<uint32_t> number(size_t size) {
         if (bytes_.size() - position_ < size) return std::nullopt;
@@ -83,9 +82,6 @@ PackageVerdict judge_content(const std::string& bytes) {
 
     uint64_t depth = 0;
     while (!content.at_end()) {
-        // A one-byte record at the very end may go unexecuted: the library may report the
-        // end of the stream with the byte that carries it.
-        bool final_byte = content.last_byte();
         uint32_t kind = *content.number(1);
         if (kind == 0) {
             std::optional<uint32_t> size = content.number(4);
@@ -94,7 +90,7 @@ PackageVerdict judge_content(const std::string& bytes) {
             if (!plain_name(content.string())) return VERDICT_DAMAGED;
             ++depth;
         } else if (kind == 2) {
-            if (depth == 0) return final_byte ? VERDICT_UNJUDGED : VERDICT_DAMAGED;
+            if (depth == 0) return VERDICT_DAMAGED;
             --depth;
         }
     }

@@ -7,7 +7,7 @@
 enum PackageVerdict {
     VERDICT_SOUND,     // the installer must install it without calling it damaged
     VERDICT_DAMAGED,   // the installer must not call it a success
-    VERDICT_UNJUDGED,  // too large to judge here, or it hangs on how the library reports the end
+    VERDICT_UNJUDGED,  // too large to judge here
 };
 
 // `stream` is what follows package_total: one bzip2 stream, perhaps damaged or cut short.

@@ -44,7 +44,7 @@ TEST_F(BuiltStubTest, ConcatenatedPackageIsFound) {
     std::optional<StubImage> image = read_stub_image(file);
     fclose(file);
     ASSERT_TRUE(image);
-    ASSERT_EQ(open_package_file((dir / "setup.exe").c_str(), image->package_offset), PACKAGE_OPENED);
+    ASSERT_EQ(open_installer((dir / "setup.exe").c_str(), image->package_offset), PACKAGE_OPENED);
     EXPECT_STREQ(installer.header.product_name, "Orbit");
 }
 
