@@ -11,7 +11,6 @@
 #include "package/little_endian.h"
 #include "package/reader.h"
 #include "package/record_names.h"
-#include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
 
 namespace {
@@ -57,6 +56,7 @@ PackageWalk::PackageWalk(std::string installer_path, const CodePage& code_page)
     fclose(file);
     if (!image) fail("not an installer: its stub has no PACKAGE_OFFSET");
     package_offset_ = image->package_offset;
+    certificate_table_ = image->certificate_table;
 
     PackageOpenResult result = open_package_file(installer_path_.c_str(), package_offset_);
     if (result != PACKAGE_OPENED) {
@@ -175,4 +175,13 @@ void PackageWalk::measure_stream_end(WalkResult& result) const {
     uint64_t stream_end = uint64_t(ftell(installer.package.file)) - uint64_t(status == BZ_OK ? unused_count : 0);
     result.package_bytes = stream_end - package_offset_;
     result.trailing_bytes = file_size_ - stream_end;
+    // Signing appends the certificate table behind the package, as the last part of the file.
+    if (result.trailing_bytes > 0 && is_certificate_table_after(certificate_table_, stream_end, file_size_)) {
+        result.signature_bytes = certificate_table_.size;
+        result.trailing_bytes = 0;
+    }
+}
+
+std::string describe_signature(uint64_t signature_bytes) {
+    return std::to_string(signature_bytes) + " bytes of Authenticode signature";
 }
