@@ -20,7 +20,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
-name=dll-planting
+name="dll-planting"
 . "$root/tests/e2e/example_install.sh"
 
 # The known DLLs of Windows 10 and 11, as listed under
@@ -33,7 +33,7 @@ known_dlls=$(tr -s ' \n' ' ' <<<"$known_dlls")
 is_in() { [[ $2 == *" $1 "* ]]; }  # NAME " LIST "
 
 system32="$WINEPREFIX/drive_c/windows/system32"
-imports_of() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'; }
+imports_of() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]'; }
 
 setup="$work/setup.exe"
 build_example "$setup"
@@ -44,13 +44,13 @@ done
 
 # What the loader brings in before WinMain under Wine: the stub's imports, and theirs.
 at_start=" "
-pending=($(imports_of "$setup"))
+read -ra pending <<<"$(imports_of "$setup" | tr '\n' ' ')"
 while [ ${#pending[@]} -gt 0 ]; do
   dll=${pending[0]}
   pending=("${pending[@]:1}")
   is_in "$dll" "$at_start" && continue
   at_start+="$dll "
-  [ -f "$system32/$dll" ] && pending+=($(imports_of "$system32/$dll"))
+  [ -f "$system32/$dll" ] && read -ra more <<<"$(imports_of "$system32/$dll" | tr '\n' ' ')" && pending+=("${more[@]}")
 done
 
 # The DLLs that Wine reports loaded by the installer's process: +pid puts the process id first.
@@ -58,12 +58,13 @@ loaded_by_installer() {  # LOADDLL_LOG
   local pid
   pid=$(grep -F 'setup.exe" at' "$1" | head -n 1 | cut -d: -f1)
   [ -n "$pid" ] || fail "Wine reports no installer process in $1"
-  grep "^$pid:.*:trace:loaddll:.* Loaded L\"" "$1" | sed 's/" at .*//; s/.*\\//' | tr 'A-Z' 'a-z' | sort -u
+  grep "^$pid:.*:trace:loaddll:.* Loaded L\"" "$1" | sed 's/" at .*//; s/.*\\//' | tr '[:upper:]' '[:lower:]' | sort -u
 }
 
 WINEDEBUG=+pid,+loaddll install_example "$setup" "$work/loaddll.txt"
+loaded=$(loaded_by_installer "$work/loaddll.txt")
 planted=()
-for dll in $(loaded_by_installer "$work/loaddll.txt"); do
+for dll in $loaded; do
   [ "$dll" = setup.exe ] || is_in "$dll" "$known_dlls" || is_in "$dll" "$at_start" || planted+=("$dll")
 done
 [ ${#planted[@]} -gt 0 ] || fail "the installer loads no DLL after WinMain that Windows would search for: nothing to plant"
@@ -78,8 +79,8 @@ installed_again=yes
 (WINEDLLOVERRIDES=$overrides WINEDEBUG=+pid,+loaddll install_example "$setup" "$work/loaddll-planted.txt") ||
   installed_again=no
 
-markers=$(cd "$work" && ls -- *.loaded 2>/dev/null || true)
-[ -z "$markers" ] || fail "planted DLLs ran inside the installer: $(echo ${markers//.loaded/})"
+markers=$(find "$work" -maxdepth 1 -name '*.loaded' -printf '%f ')
+[ -z "$markers" ] || fail "planted DLLs ran inside the installer: ${markers//.loaded/}"
 folder="Z:${work//\//\\\\}\\\\"
 from_folder=$(grep -iF "Loaded L\"$folder" "$work/loaddll-planted.txt" | grep -viF "$folder"'setup.exe"' || true)
 [ -z "$from_folder" ] || fail "DLLs were loaded from the installer's folder: $from_folder"

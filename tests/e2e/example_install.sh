@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by the tests that install the example product under Wine, inside the environment of
 # scripts/test.sh. Set `root`, `build` and `name` (the test's name) first. It provides:
 #   caskerel, fail

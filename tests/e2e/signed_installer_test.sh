@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
-name=signed-installer
+name="signed-installer"
 . "$root/tests/e2e/example_install.sh"
 
 build_example "$work/setup.exe"
@@ -32,7 +32,7 @@ u8_at() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }  # FILE POSITION
 u32_at() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 cp signed.exe tampered.exe
 in_package=$(($(stat -c %s "$build/bin/caskerel-stub.exe") + 100))
-printf "$(printf '\\%03o' $(($(u8_at signed.exe $in_package) ^ 0xFF)))" |
+printf '%b' "$(printf '\\0%03o' $(($(u8_at signed.exe $in_package) ^ 0xFF)))" |
   dd of=tampered.exe bs=1 seek=$in_package conv=notrunc status=none
 ! osslsigncode verify -CAfile ca.pem -in tampered.exe > tampered.txt 2>&1 || fail "a changed package still verifies"
 
