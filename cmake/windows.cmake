@@ -24,5 +24,11 @@ set_tests_properties(e2e PROPERTIES
   ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe"
   TIMEOUT 1200)
 
-add_test(NAME example COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/example_installer_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(example PROPERTIES TIMEOUT 600)
+# The shell tests that install the example under Wine.
+function(add_example_install_test name script)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+add_example_install_test(example example_installer_test.sh)
+add_example_install_test(dll-planting dll_planting_test.sh)
+add_example_install_test(signing signed_installer_test.sh)

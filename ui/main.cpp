@@ -25,4 +25,14 @@ int installer_main() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return installer_main(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // setup.exe is started from a Downloads folder that holds other people's files; a DLL there
+    // named like one Windows loads on demand (uxtheme.dll, version.dll, ...) would run inside
+    // the installer. From here on DLLs come from system32 only, whoever asks for them: the
+    // window, the shell's link object, the component runtime. What the loader resolved before
+    // this line, the stub's imports, must all be known DLLs, which Windows never searches for
+    // (README, "Safe from planted DLLs"). The call is imported, not looked up: a Windows 7
+    // without update KB2533623 lacks it and refuses to start the stub rather than run it open.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return installer_main();
+}

@@ -46,5 +46,6 @@ void run_list(const std::string& installer_path, const CodePage& code_page) {
     // The listing is the output: no progress bar beside it, no second list of names.
     Reporter silent(Verbosity::QUIET);
     TreePrinter printer;
-    walk.walk(printer, silent);
+    WalkResult result = walk.walk(printer, silent);
+    if (result.signature_bytes > 0) printf("%-14s %s\n", "signed", describe_signature(result.signature_bytes).c_str());
 }

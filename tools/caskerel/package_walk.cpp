@@ -38,6 +38,7 @@ PackageWalk::PackageWalk(std::string installer_path, const CodePage& code_page)
     fclose(file);
     if (!image) fail("not an installer: its stub has no PACKAGE_OFFSET");
     package_offset_ = image->package_offset;
+    certificate_table_ = image->certificate_table;
 
     switch (open_package_file(package_.stream, installer_path_.c_str(), package_offset_, package_.package_total)) {
     case PACKAGE_OPENED: break;
@@ -151,4 +152,13 @@ void PackageWalk::measure_stream_end(WalkResult& result) const {
     if (!package_stream_end(package_.stream, stream_end)) fail("the end of the compressed stream cannot be found");
     result.package_bytes = stream_end - package_offset_;
     result.trailing_bytes = file_size_ - stream_end;
+    // Signing appends the certificate table behind the package, as the last part of the file.
+    if (result.trailing_bytes > 0 && is_certificate_table_after(certificate_table_, stream_end, file_size_)) {
+        result.signature_bytes = certificate_table_.size;
+        result.trailing_bytes = 0;
+    }
+}
+
+std::string describe_signature(uint64_t signature_bytes) {
+    return std::to_string(signature_bytes) + " bytes of Authenticode signature";
 }

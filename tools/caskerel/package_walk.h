@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "package/records.h"
-
+#include "package/stub_image.h"
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
 
@@ -31,7 +31,13 @@ struct WalkResult {
     uint64_t content_bytes = 0;  // the sum of the file sizes
     uint64_t package_bytes = 0;  // package_total and the compressed stream
     uint64_t trailing_bytes = 0;  // after the end of the stream, which the installer ignores
+    // The size of the Authenticode certificate table when that, aligned, is all that follows
+    // the stream (then trailing_bytes is 0). caskerel names the signature; it does not check it.
+    uint64_t signature_bytes = 0;
 };
+
+// "N bytes of Authenticode signature"
+std::string describe_signature(uint64_t signature_bytes);
 
 class PackageWalk {
 public:
@@ -77,6 +83,7 @@ private:
     std::string installer_path_;
     const CodePage& code_page_;
     uint32_t package_offset_ = 0;
+    CertificateTable certificate_table_;
     uint64_t file_size_ = 0;
     OpenPackage package_;
     std::vector<std::string> folders_;  // UTF-8 names from the top to the current directory
