@@ -28,16 +28,19 @@ void draw_fill_lines(HDC context, int left, int top, int right, int bottom) {
 }  // namespace
 
 void draw_progress() {
+    // An inconsistent package can leave progress_total at 0 while it holds file data: without a
+    // 100 % mark there is no bar, and the prompt stays as after an empty package.
+    if (installer.progress_total == 0) return;
     HWND window = installer.main_window;
     HDC context = GetDC(window);
     RECT client;
     GetClientRect(window, &client);
     // 64 bits: a package of nearly 4 GiB times a bar of a few hundred pixels needs about 40.
-    // An inconsistent package can leave progress_total at 0: then only the outline shows.
-    uint32_t fill_width = 0;
-    if (installer.progress_total != 0)
-        fill_width = uint32_t(uint64_t(uint32_t(client.right - 63)) * installer.bytes_done / installer.progress_total);
+    // More data than progress_total promised runs the fill past the outline, up to the
+    // window's edge and no further.
+    uint64_t fill_width = uint64_t(uint32_t(client.right - 63)) * installer.bytes_done / installer.progress_total;
+    uint64_t widest = client.right > 32 ? uint64_t(client.right - 32) : 0;
     draw_outline(context, 30, 50, client.right - 30, 60);
-    draw_fill_lines(context, 32, 52, 32 + int(fill_width), 58);
+    draw_fill_lines(context, 32, 52, 32 + int(fill_width < widest ? fill_width : widest), 58);
     ReleaseDC(window, context);
 }

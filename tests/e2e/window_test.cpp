@@ -324,16 +324,29 @@ TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     EXPECT_TRUE(no_bar(pixels));
 }
 
-TEST_F(WindowTest, FileDataBeyondAZeroTotalShowsAnEmptyBar) {
-    // An inconsistent package: the bar has no 100 % mark, so it stays empty.
+TEST_F(WindowTest, FileDataBeyondAZeroTotalDrawsNoBar) {
+    // An inconsistent package: the bar has no 100 % mark, so the prompt stays, as for a
+    // package without file data.
     ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
         w.file("data.bin", std::string(100000, 'd'));
     }), 0)));
     click(button);
     ASSERT_TRUE(wait_for_button("Completed"));
-    Pixels pixels = client_once(bar_outline_drawn);
-    EXPECT_TRUE(bar_outline_drawn(pixels));
-    EXPECT_EQ(fill_width(pixels), 0);
+    Pixels pixels = client_with_prompt();
+    EXPECT_TRUE(prompt_drawn(pixels));
+    EXPECT_TRUE(no_bar(pixels));
+}
+
+TEST_F(WindowTest, FileDataBeyondTheTotalFillsToTheWindowsEdgeAndNoFurther) {
+    // 10 MB against a package_total of 1: the fill would be tens of thousands of pixels long.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+        w.file("data.bin", std::string(10 << 20, 'd'));
+    }), 1)));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    Pixels pixels = client_once([](const Pixels& p) { return fill_width(p) == p.width - 32; });
+    EXPECT_EQ(fill_width(pixels), pixels.width - 32);
+    EXPECT_EQ(dark_pixels(pixels, 0, 52, 30, 59), 0);  // nothing wrapped round to the left
 }
 
 TEST_F(WindowTest, AnyCommandIsAPressAndAfterCompletionEndsTheLoop) {
