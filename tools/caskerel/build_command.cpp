@@ -75,7 +75,7 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
                                            : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
     PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
     SourceTree tree = scan_source_tree(manifest.source, code_page);
-    std::string stub = read_stub(options.stub_path.empty() ? default_stub_path() : options.stub_path);
+    std::string stub = read_stub(options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path);
 
     OutputFile output(options.output_path);
     bool written = fwrite(stub.data(), 1, stub.size(), output.stream()) == stub.size();
