@@ -64,8 +64,8 @@ TEST_F(RoundTripTest, NamesTravelInTheCodePage) {
 
     // What the installer itself reads: single code-page bytes, not UTF-8.
     struct NameCollector : RecordVisitor {
-        void enter_directory(const std::string& name, const std::string&) override { names.push_back(name); }
-        void begin_file(const std::string& name, const std::string&, uint32_t) override { names.push_back(name); }
+        void enter_directory(const RecordPlace& place) override { names.push_back(place.package_name); }
+        void begin_file(const RecordPlace& place, uint32_t) override { names.push_back(place.package_name); }
         std::vector<std::string> names;
     } collector;
     CodePage code_page = *CodePage::open(1252);

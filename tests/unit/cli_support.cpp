@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,8 +75,10 @@ CommandResult run_caskerel_in(const std::string& directory, const std::vector<st
     CommandResult result{-1, "", ""};
     drain_pipes(out_pipe[0], err_pipe[0], result);
     int status;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peak_memory_kb = usage.ru_maxrss;
     return result;
 }
 

@@ -14,6 +14,7 @@ struct CommandResult {
     int status;  // the exit status; 128 + the signal number when a signal ended the program
     std::string out;
     std::string err;
+    long peak_memory_kb = 0;  // the most memory the program held at once (its resident set)
 };
 
 struct RunOptions {

@@ -12,7 +12,8 @@
 namespace {
 
 void add_code_page_option(CLI::App& command, unsigned& code_page) {
-    command.add_option("--code-page", code_page, "Windows code page of the installer's strings")
+    command.add_option("--code-page", code_page,
+                       std::string("Windows ANSI code page of the installer's strings: ") + CodePage::ANSI_CODE_PAGES)
         ->capture_default_str();
 }
 
