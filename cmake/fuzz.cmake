@@ -1,6 +1,6 @@
 # The fuzz targets (tests/fuzz), built by clang in a build of their own, as an external project
 # of the native build; each runs briefly as a test.
-set(FUZZ_TARGETS install stub_image uninstall_log manifest)
+set(FUZZ_TARGETS install stub_image uninstall_log manifest removal_plan)
 ExternalProject_Add(fuzz
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
