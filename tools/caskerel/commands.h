@@ -15,6 +15,7 @@ struct BuildOptions {
     std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
     std::optional<unsigned> code_page;
     int block_size = 9;
+    bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
 
 void run_build(const BuildOptions& options, Reporter& reporter);

@@ -99,7 +99,7 @@ Manifest load_manifest(const std::string& path) {
                         {"product_name", "install_dir", "source"});
     reader.refuse_unknown_keys(table, "",
                                {"product_name", "install_dir", "run_command", "web_address", "publisher", "source",
-                                "code_page", "shortcuts"});
+                                "code_page", "shortcuts", "uninstaller"});
 
     if (const toml::node* node = table.get("code_page")) {
         std::optional<int64_t> number = node->value_exact<int64_t>();
@@ -107,6 +107,13 @@ Manifest load_manifest(const std::string& path) {
             manifest.code_page = unsigned(*number);
         else
             problems.add(reader.where(*node), "code_page must be a code page number such as 1252");
+    }
+
+    if (const toml::node* node = table.get("uninstaller")) {
+        if (const auto* flag = node->as_boolean())
+            manifest.uninstaller = flag->get();
+        else
+            problems.add(reader.where(*node), "uninstaller must be true or false");
     }
 
     if (const toml::node* node = table.get("shortcuts")) {

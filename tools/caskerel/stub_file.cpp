@@ -3,16 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
+#include "tools/caskerel/program_folder.h"
 
-std::string default_stub_path() {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "caskerel-stub.exe").string();
-}
+std::string default_stub_path() { return beside_caskerel("caskerel-stub.exe"); }
 
 std::string read_stub(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
