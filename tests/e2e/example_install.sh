@@ -18,6 +18,7 @@ caskerel="$build/bin/caskerel"
 work="$build/$name-test"
 installed="$WINEPREFIX/drive_c/caskerel-e2e/$name"
 windows_installed="C:\\caskerel-e2e\\$name"
+# shellcheck disable=SC2034  # for the tests that source this file
 orbit="$windows_installed\\Orbit"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
