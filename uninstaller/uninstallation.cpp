@@ -18,6 +18,7 @@
 namespace {
 
 constexpr size_t DRIVE_ROOT_LENGTH = 3;  // "C:\"
+constexpr DWORD READ_CHUNK_SIZE = 1 << 24;  // ReadFile takes a 32-bit count
 
 char* joined(const char* folder, const char* name) {
     size_t folder_length = strlen(folder), name_length = strlen(name);
@@ -36,21 +37,21 @@ LogProblem read_plan(const char* log_path, const FolderRules& rules, RemovalPlan
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LOG_MISSING : LOG_UNREADABLE;
     }
-    LARGE_INTEGER size;
-    LogProblem problem = LOG_UNREADABLE;
-    unsigned char* bytes = nullptr;
-    if (GetFileSizeEx(file, &size) && uint64_t(size.QuadPart) < SIZE_MAX) {
-        bytes = static_cast<unsigned char*>(malloc(size_t(size.QuadPart) + 1));
-        problem = bytes ? LOG_SOUND : LOG_OUT_OF_MEMORY;
-    }
-    for (size_t done = 0; problem == LOG_SOUND && done < size_t(size.QuadPart);) {
-        DWORD wanted = DWORD(size_t(size.QuadPart) - done < 0x10000000 ? size_t(size.QuadPart) - done : 0x10000000);
+    LARGE_INTEGER file_size{};
+    LogProblem problem = GetFileSizeEx(file, &file_size) ? LOG_SOUND : LOG_UNREADABLE;
+    size_t size = size_t(file_size.QuadPart);
+    unsigned char* bytes = problem == LOG_SOUND ? static_cast<unsigned char*>(malloc(size + 1)) : nullptr;
+    if (problem == LOG_SOUND && !bytes) problem = LOG_OUT_OF_MEMORY;
+    for (size_t done = 0; problem == LOG_SOUND && done < size;) {
         DWORD got;
-        if (!ReadFile(file, bytes + done, wanted, &got, nullptr) || got == 0) problem = LOG_UNREADABLE;
+        if (!ReadFile(file, bytes + done, DWORD(size - done < READ_CHUNK_SIZE ? size - done : READ_CHUNK_SIZE), &got,
+                      nullptr) ||
+            got == 0)
+            problem = LOG_UNREADABLE;
         done += got;
     }
     CloseHandle(file);
-    if (problem == LOG_SOUND) problem = plan_removal(bytes, size_t(size.QuadPart), rules, plan);
+    if (problem == LOG_SOUND) problem = plan_removal(bytes, size, rules, plan);
     free(bytes);
     return problem;
 }
