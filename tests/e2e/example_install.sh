@@ -40,10 +40,12 @@ example_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orbit'
 wine_reg() { "$root/scripts/wine-run.sh" reg "$@" >/dev/null 2>&1; }
 wine_reg export "$explorer" "Z:$work/explorer.reg" /y
 trap 'wine_reg import "Z:$work/explorer.reg"; wine_reg delete "$example_entry" /f || true' EXIT
+# One import instead of a Wine start for each value.
 for key in 'Shell Folders' 'User Shell Folders'; do
-  wine_reg add "$explorer\\$key" /v Desktop /d "$windows_installed\\Desktop" /f
-  wine_reg add "$explorer\\$key" /v Programs /d "$windows_installed\\Programs" /f
-done
+  printf '[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\%s]\n' "$key"
+  for folder in Desktop Programs; do printf '"%s"="%s"\n' "$folder" "${windows_installed//\\/\\\\}\\\\$folder"; done
+done | { echo REGEDIT4; cat; } > "$work/test-folders.reg"
+wine_reg import "Z:$work/test-folders.reg"
 
 install_example() {
   local setup=$1 report="$work/drive-installer.txt"
