@@ -88,13 +88,14 @@ bool start_stage(const char* program, const char* stage, const char* folder, con
     return started_ok;
 }
 
-// "caskerel-uninstall-PID-N.exe" in `temp_folder`, made anew: CopyFile is told not to
-// overwrite, so nothing found there is ever run. Empty on failure.
+// STAGE_COPY_PREFIX, this process's id, "-N.exe", in `temp_folder`, made anew: CopyFile is told
+// not to overwrite, so nothing found there is ever run. Empty on failure.
 HeapText make_copy(const char* own_path, const char* temp_folder) {
     HeapText copy{};
     for (uint64_t attempt = 0; attempt < COPY_ATTEMPTS; ++attempt) {
         append(copy, temp_folder);
-        append(copy, "\\caskerel-uninstall-");
+        append(copy, "\\");
+        append(copy, STAGE_COPY_PREFIX);
         append_number(copy, GetCurrentProcessId());
         append(copy, "-");
         append_number(copy, attempt);

@@ -20,6 +20,9 @@
 // folder users may create files but not touch those of administrators.
 #pragma once
 
+// The copies are named so, followed by the process id of stage 1, a number and ".exe".
+constexpr char STAGE_COPY_PREFIX[] = "caskerel-uninstall-";
+
 // Runs the stage that the command line names; stage 1 without arguments. The exit status.
 int run_stage(const char* command_line);
 

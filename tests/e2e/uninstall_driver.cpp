@@ -5,11 +5,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "uninstaller/self_removal.h"
+
 namespace {
 
 constexpr DWORD TIMEOUT_MS = 120000;
-// The uninstaller's later stages run from copies named so (uninstaller/self_removal.h).
-constexpr char STAGE_NAME_PREFIX[] = "caskerel-uninstall-";
 
 bool stage_is_running() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -17,7 +17,7 @@ bool stage_is_running() {
     process.dwSize = sizeof process;
     bool running = false;
     for (BOOL more = Process32First(snapshot, &process); more && !running; more = Process32Next(snapshot, &process))
-        running = _strnicmp(process.szExeFile, STAGE_NAME_PREFIX, sizeof STAGE_NAME_PREFIX - 1) == 0;
+        running = _strnicmp(process.szExeFile, STAGE_COPY_PREFIX, sizeof STAGE_COPY_PREFIX - 1) == 0;
     CloseHandle(snapshot);
     return running;
 }
