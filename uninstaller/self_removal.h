@@ -9,10 +9,15 @@
 // 3. It waits until stage 1 has ended, deletes "__uninst.exe" and removes the installation
 //    folder if it is empty, and ends.
 //
-// When the last process holding the inherited handle ends, the system deletes the copy: the
-// file tree is as it was before the installation, with no reboot. Scheduling the deletion
-// instead (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT) would leave "__uninst.exe" and its
-// folder until the next start of Windows.
+// When the last process holding the inherited handle ends, stage 3, the system deletes the
+// copy: the file tree is as it was before the installation, with no reboot. Windows opens a
+// program's file for running with sharing that allows its deletion (a running program can be
+// renamed, though not deleted), so the copy starts while the delete-on-close handle is open.
+// The uninstall test shows all of this under Wine; on Windows it is long-standing behaviour
+// that could not be tried here. Were a Windows to keep the copy, it would stay in the Windows
+// Temp folder, which Disk Cleanup empties, and the installation would still be gone. Scheduling
+// the deletion instead (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT) would leave "__uninst.exe"
+// and its folder until the next start of Windows.
 //
 // The copy goes to the Windows folder's Temp folder, not to the user's: every program the
 // user runs without elevation may write in the user's, and one that replaced the copy between
