@@ -1,5 +1,5 @@
-# The fuzz targets (tests/fuzz), built by clang in a build of their own, as an external project
-# of the native build; each runs briefly as a test.
+# The fuzzing half (cmake/fuzz-half.cmake), built by clang as an external project of the native
+# build; each target runs briefly as a test.
 set(FUZZ_TARGETS install stub_image uninstall_log manifest removal_plan)
 ExternalProject_Add(fuzz
   SOURCE_DIR ${PROJECT_SOURCE_DIR}

@@ -1,21 +1,8 @@
 #include "package/reader.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "package/little_endian.h"
-
-namespace {
-
-void read_shortcut(PackageStream& stream, ShortcutEntry& entry) {
-    entry.link_path = read_package_string(stream);
-    entry.target_path = read_package_string(stream);
-    entry.working_dir = read_package_string(stream);
-    entry.arguments = read_package_string(stream);
-    entry.description = read_package_string(stream);
-}
-
-}  // namespace
 
 PackageOpenResult open_package_file(PackageStream& stream, const char* path, uint32_t offset,
                                     uint32_t& package_total) {
@@ -37,25 +24,19 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
 
 PackageOpenResult read_package_head(PackageStream& stream, PackageHeader& header, int32_t& shortcut_count,
                                     ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
-    header.product_name = read_package_string(stream);
-    header.install_dir = read_package_string(stream);
-    header.run_command = read_package_string(stream);
-    header.web_address = read_package_string(stream);
-    header.publisher = read_package_string(stream);
+    for (const auto& field : HEADER_FIELDS<char*>) header.*field.member = read_package_string(stream);
 
     shortcut_count = int32_t(read_package_u32(stream));
     if (shortcut_count > MAX_SHORTCUTS) return PACKAGE_DAMAGED;
-    for (int32_t i = 0; i < shortcut_count && !stream.incomplete; ++i) read_shortcut(stream, shortcut_table[i]);
+    for (int32_t i = 0; i < shortcut_count && !stream.incomplete; ++i)
+        for (const auto& field : SHORTCUT_FIELDS<char*>) shortcut_table[i].*field.member = read_package_string(stream);
     return stream.incomplete ? PACKAGE_DAMAGED : PACKAGE_OPENED;
 }
 
 void free_package_head(PackageHeader& header, ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
-    for (char* text : {header.product_name, header.install_dir, header.run_command, header.web_address,
-                       header.publisher})
-        free(text);
+    for (const auto& field : HEADER_FIELDS<char*>) free(header.*field.member);
     for (ShortcutEntry& entry : shortcut_table)
-        for (char* text : {entry.link_path, entry.target_path, entry.working_dir, entry.arguments, entry.description})
-            free(text);
+        for (const auto& field : SHORTCUT_FIELDS<char*>) free(entry.*field.member);
     header = PackageHeader{};
     for (ShortcutEntry& entry : shortcut_table) entry = ShortcutEntry{};
 }

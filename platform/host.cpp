@@ -21,15 +21,15 @@ void host_reset(const std::string& root) {
 
 bool make_directory(const char* name) {
     HostPath target = resolve_host_path(name);
-    return !target.is_device && mkdir(target.path.c_str(), 0777) == 0;
+    return !target.is_device && mkdir(reachable_host_path(target.path).c_str(), 0777) == 0;
 }
 
 bool change_directory(const char* path) {
     HostPath target = resolve_host_path(path);
-    return !target.is_device && chdir(target.path.c_str()) == 0;
+    return !target.is_device && chdir(reachable_host_path(target.path).c_str()) == 0;
 }
 
-FILE* open_for_writing(const char* name) { return fopen(resolve_host_path(name).path.c_str(), "wb"); }
+FILE* open_for_writing(const char* name) { return fopen(reachable_host_path(host_path(name)).c_str(), "wb"); }
 
 bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
     auto found = host.shell_folders.find(value_name);

@@ -37,5 +37,9 @@ struct HostPath {
 };
 HostPath resolve_host_path(const char* windows_path);
 
+// `path` (absolute) in the form the file system calls take however deep it lies: relative to
+// the current directory where it is below it, so that PATH_MAX does not cut the tests short.
+std::string reachable_host_path(const std::string& path);
+
 // The host path of a Windows path, as the directory operations resolve it.
 inline std::string host_path(const char* windows_path) { return resolve_host_path(windows_path).path; }

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host.h"
@@ -12,9 +12,12 @@
 
 namespace {
 
+// However long: glibc finds a path longer than PATH_MAX by climbing.
 std::string working_directory() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : "";
+    char* cwd = getcwd(nullptr, 0);
+    std::string path = cwd ? cwd : "";
+    free(cwd);
+    return path;
 }
 
 // The drive folder that holds `path`, or "" outside every drive.
@@ -47,7 +50,7 @@ bool names_a_device(const std::string& name) {
 // The entry of `folder` that Windows would take for `name`: an existing one that differs only
 // in case, or `name` itself.
 std::string entry_name(const std::string& folder, const std::string& name) {
-    DIR* directory = opendir(folder.c_str());
+    DIR* directory = opendir(reachable_host_path(folder).c_str());
     if (!directory) return name;
     std::string found = name;
     while (const dirent* entry = readdir(directory)) {
@@ -62,6 +65,18 @@ std::string entry_name(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::string reachable_host_path(const std::string& path) {
+    std::string cwd = working_directory();
+    if (cwd.empty()) return path;  // the current directory is gone
+    if (path == cwd) return ".";
+    if (path.compare(0, cwd.size() + 1, cwd + "/") == 0) return path.substr(cwd.size() + 1);
+    if (cwd.compare(0, path.size() + 1, path + "/") != 0) return path;
+    std::string up = "..";  // an ancestor: climb to it
+    for (size_t i = path.size() + 1; i < cwd.size(); ++i)
+        if (cwd[i] == '/') up += "/..";
+    return up;
+}
 
 HostPath resolve_host_path(const char* windows_path) {
     std::string cwd = working_directory();

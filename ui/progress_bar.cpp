@@ -23,13 +23,15 @@ void draw_fill_lines(HDC context, int left, int top, int right, int bottom) {
 }  // namespace
 
 void draw_progress_bar(HWND window, uint32_t done, uint32_t total) {
+    if (total == 0) return;
     HDC context = GetDC(window);
     RECT client;
     GetClientRect(window, &client);
-    // 64 bits: nearly 4 GiB times a bar of a few hundred pixels needs about 40.
-    uint32_t fill_width = 0;
-    if (total != 0) fill_width = uint32_t(uint64_t(uint32_t(client.right - 63)) * done / total);
+    // 64 bits: nearly 4 GiB times a bar of a few hundred pixels needs about 40. More done than
+    // total promised runs the fill past the outline, up to the window's edge and no further.
+    uint64_t fill_width = uint64_t(uint32_t(client.right - 63)) * done / total;
+    uint64_t widest = client.right > 32 ? uint64_t(client.right - 32) : 0;
     draw_outline(context, 30, 50, client.right - 30, 60);
-    draw_fill_lines(context, 32, 52, 32 + int(fill_width), 58);
+    draw_fill_lines(context, 32, 52, 32 + int(fill_width < widest ? fill_width : widest), 58);
     ReleaseDC(window, context);
 }

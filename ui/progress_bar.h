@@ -6,6 +6,6 @@
 
 #include <cstdint>
 
-// Draws the bar for `done` of `total` below the window's heading; a total of 0 shows the
-// outline alone.
+// Draws the bar for `done` of `total` below the window's heading; nothing without a 100 % mark,
+// when `total` is 0.
 void draw_progress_bar(HWND window, uint32_t done, uint32_t total);

@@ -64,7 +64,8 @@ void enable_completed_button() {
     SetWindowTextA(installer.install_button, "Completed");
 }
 
-// An inconsistent package can leave progress_total at 0: then only the outline shows.
+// An inconsistent package can leave progress_total at 0 while it holds file data: then there is
+// no bar, and the prompt stays as after an empty package.
 void draw_progress() { draw_progress_bar(installer.main_window, installer.bytes_done, installer.progress_total); }
 
 void create_main_window() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "package/format.h"
 #include "package/record_names.h"
 
 namespace {
@@ -72,12 +73,12 @@ bool plain_name(const std::optional<std::string>& name) { return name && is_plai
 
 PackageVerdict judge_content(const std::string& bytes) {
     Content content(bytes);
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < std::size(HEADER_FIELDS<char*>); ++i)
         if (!content.string()) return VERDICT_DAMAGED;
     std::optional<uint32_t> count = content.number(4);
-    if (!count || int32_t(*count) > 256) return VERDICT_DAMAGED;
+    if (!count || int32_t(*count) > MAX_SHORTCUTS) return VERDICT_DAMAGED;
     for (int32_t i = 0; i < int32_t(*count); ++i)
-        for (int field = 0; field < 5; ++field)
+        for (size_t field = 0; field < std::size(SHORTCUT_FIELDS<char*>); ++field)
             if (!content.string()) return VERDICT_DAMAGED;
 
     uint64_t depth = 0;

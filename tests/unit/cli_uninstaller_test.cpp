@@ -102,7 +102,8 @@ TEST_F(UninstallerPackingTest, MissingUninstallerFailsTheBuild) {
 
     CommandResult built = build({"--stub", stub_path()}, other_copy);
     EXPECT_EQ(built.status, 2);
-    EXPECT_EQ(built.err, "caskerel: " + dir / "tools/caskerel-uninstall.exe" +
+    // Looked for beside caskerel, then where an installation of caskerel puts it.
+    EXPECT_EQ(built.err, "caskerel: " + dir / "share/caskerel/caskerel-uninstall.exe" +
                              ": cannot read the uninstaller: No such file or directory (--no-uninstaller leaves it out)\n");
     EXPECT_FALSE(fs::exists(installer));
 

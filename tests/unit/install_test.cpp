@@ -132,36 +132,56 @@ TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
-TEST_F(InstallTest, OverlongInstallDirComponentIsUnreachable) {
-    install(package("C:\\" + std::string(DIR_COMPONENT_BUFFER_SIZE, 'a'), [](PackageWriter& w) { w.file("f", ""); }));
+TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
+    // One component of "./" pairs is as long as it likes and leads nowhere: only its length
+    // decides whether C:\Orbit is reached behind it.
+    auto component = [](size_t length) {
+        std::string text;
+        while (text.size() < length) text += text.size() % 2 == 0 ? '.' : '/';
+        return text;
+    };
+    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
+        w.file("f", "in");
+    }));
+    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(contents("C:\\Orbit\\f"), "in");
+    reset_installer();
+    std::filesystem::remove_all(host_path("C:\\Orbit"));
+
+    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit", [](PackageWriter& w) {
+        w.file("f", "out");
+    }));
     EXPECT_TRUE(installer.outcome.install_dir_unreachable);
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
-TEST_F(InstallTest, InstallDirBeyondTheCurrentPathBufferIsUnreachable) {
-    // "C:\\.\\.\\...\\Orbit" of a given length: as long as it likes, one folder deep.
-    auto dotted_dir = [](size_t length) {
-        std::string dir = "C:";
-        while (dir.size() + 2 + 6 <= length) dir += "\\.";
-        dir += "\\Orbit";
-        return dir + std::string(length - dir.size(), 't');
-    };
-    const size_t longest = CURRENT_PATH_BUFFER_SIZE - 2;  // with its backslash, 16383 characters
-    install(package(dotted_dir(longest), [](PackageWriter& w) { w.file("f", "in"); }));
-    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
-    EXPECT_EQ(strlen(installer.header.install_dir), longest);
-    EXPECT_EQ(tree("C:\\").size(), 3u);  // the folder, f and the log
+TEST_F(InstallTest, DirectoriesUpToACurrentPathOf16383Characters) {
+    // C:\Orbit\ and 81 names of 200 characters, each with its backslash: 16290 characters.
+    const std::vector<std::string> names(81, std::string(200, 'n'));
+    const std::string fits(92, 'f'), too_long(93, 't');  // to 16383 and to 16384
+    install(package("C:\\Orbit", [&](PackageWriter& w) {
+        for (const std::string& name : names) w.directory(name);
+        w.directory(fits);
+        w.file("deepest", "d");
+        w.parent();
+        w.directory(too_long);
+        w.file("beyond", "b");
+        w.parent();
+        for (size_t i = 0; i < names.size(); ++i) w.parent();
+    }));
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    EXPECT_EQ(installer.outcome.directories_failed, 1u);
+    EXPECT_EQ(installer.outcome.files_failed, 1u);
+    std::string deepest = "C:\\Orbit\\";
+    for (const std::string& name : names) deepest += name + "\\";
+    deepest += fits + "\\";
+    ASSERT_EQ(deepest.size(), CURRENT_PATH_BUFFER_SIZE - 1);
+    std::string log = contents("C:\\Orbit\\__uninst.dat");
+    EXPECT_EQ(log.substr(0, 3 + deepest.size() + 7), log_bytes({{LOG_FILE, deepest + "deepest"}}));
+    // Deeper than PATH_MAX: the file system's own tools remove it.
     reset_installer();
-    for (const auto& entry : std::filesystem::directory_iterator(host_path("C:\\")))
-        std::filesystem::remove_all(entry.path());
-
-    for (size_t length : {longest + 1, size_t(20000), size_t(65535)}) {
-        SCOPED_TRACE(length);
-        install(package(dotted_dir(length), [](PackageWriter& w) { w.file("f", "out"); }));
-        EXPECT_TRUE(installer.outcome.install_dir_unreachable);
-        EXPECT_TRUE(tree("C:\\").empty());
-        reset_installer();
-    }
+    chdir("/");
+    std::system(("rm -rf '" + drives.path() + "/C/Orbit'").c_str());
 }
 
 struct ChunkCase {

@@ -80,8 +80,9 @@ TEST_P(DamagedLogTest, IsNotActedOn) {
     EXPECT_EQ(plan_log(GetParam().bytes, plan), GetParam().problem);
     EXPECT_EQ(plan.count, 0u);
     EXPECT_EQ(plan.entries, nullptr);
-    if (GetParam().problem == LOG_UNKNOWN_KIND || GetParam().problem == LOG_NOT_ABSOLUTE)
+    if (GetParam().problem == LOG_UNKNOWN_KIND || GetParam().problem == LOG_NOT_ABSOLUTE) {
         EXPECT_EQ(plan.problem_entry, GetParam().problem_entry);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, DamagedLogTest, testing::ValuesIn(DAMAGE),

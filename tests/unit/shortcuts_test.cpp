@@ -121,6 +121,14 @@ TEST_F(ShortcutTest, ShortcutIsLoggedFolderFirstAndSaved) {
     EXPECT_TRUE(exists("C:\\Menu\\Orbit.lnk"));
 }
 
+TEST_F(ShortcutTest, ShortcutWhoseSaveFailsKeepsItsLogEntries) {
+    // Whatever the shell wrote of it before failing is the uninstaller's to remove.
+    std::filesystem::create_directories(host_path("C:\\Menu\\Orbit.lnk"));  // a folder in its place
+    EXPECT_FALSE(create_shortcut("C:\\Orbit\\orbit.exe", "C:\\Menu\\Orbit.lnk", "", "", ""));
+    EXPECT_TRUE(host.saved_links.empty());
+    EXPECT_EQ(log_entries(), (LogEntries{{LOG_FILE, "C:\\Menu\\Orbit.lnk"}, {LOG_LINK_FOLDER, "C:\\Menu"}}));
+}
+
 TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
     struct Case {
         const char* why;

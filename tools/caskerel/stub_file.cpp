@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
-#include "tools/caskerel/program_folder.h"
 
-std::string default_stub_path() { return beside_caskerel("caskerel-stub.exe"); }
+std::string companion_path(const char* file_name) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    std::filesystem::path beside = folder / file_name;
+    if (std::filesystem::exists(beside, error)) return beside.string();
+    return (folder / CASKEREL_DATA_FROM_BIN / file_name).lexically_normal().string();
+}
 
 std::string read_stub(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");

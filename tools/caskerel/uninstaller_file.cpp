@@ -7,7 +7,6 @@
 
 #include "package/format.h"
 #include "tools/caskerel/command_error.h"
-#include "tools/caskerel/program_folder.h"
 #include "tools/caskerel/windows_names.h"
 
 namespace {
@@ -15,8 +14,6 @@ namespace {
 constexpr uint64_t MAX_PACKAGE_BYTES = 0xFFFFFFFF;
 
 }  // namespace
-
-std::string default_uninstaller_path() { return beside_caskerel("caskerel-uninstall.exe"); }
 
 void add_uninstaller(SourceTree& tree, const std::filesystem::path& source, const std::string& path,
                      Reporter& reporter) {

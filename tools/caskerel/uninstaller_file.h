@@ -9,10 +9,8 @@
 #include "tools/caskerel/reporter.h"
 #include "tools/caskerel/source_tree.h"
 
-// caskerel-uninstall.exe in the folder of the running caskerel program.
-std::string default_uninstaller_path();
-
-// Adds the uninstaller at `path` to the top of `tree`, in walk order. A source folder that has
+// Adds the uninstaller at `path` (caskerel-uninstall.exe, a companion of caskerel's, see
+// stub_file.h) to the top of `tree`, in walk order. A source folder that has
 // its own "__uninst.exe" at the top keeps it, with a warning. Throws a CommandError when the
 // file cannot be read or makes the package too large.
 void add_uninstaller(SourceTree& tree, const std::filesystem::path& source, const std::string& path,
