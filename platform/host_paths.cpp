@@ -125,3 +125,10 @@ bool current_directory(char* buffer, size_t size) {
     memcpy(buffer, path.c_str(), path.size() + 1);
     return true;
 }
+
+bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    if (a_length != b_length) return false;
+    for (size_t i = 0; i < a_length; ++i)
+        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}

@@ -44,15 +44,6 @@ HWND wait_for_button(HWND window, const char* text) {
     return button;
 }
 
-bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
-
-// Whether the picture shows the progress bar's outline (its left side at column 30).
-bool shows_bar(const Pixels& pixels) {
-    for (LONG y = 50; y <= 60; ++y)
-        if (!is_dark(pixels.at(30, y))) return false;
-    return true;
-}
-
 // Whether it shows the button too (its dark lower edge).
 bool shows_button(const Pixels& pixels) { return is_dark(pixels.at(pixels.width / 2, pixels.height - 11)); }
 
@@ -67,7 +58,7 @@ bool screenshot_during_installation(HWND window, HWND button, const std::string&
         std::string text = window_text(button);
         if (text == "Installing...") {
             Pixels pixels = capture_client(window);
-            if (shows_bar(pixels)) {
+            if (shows_progress_bar(pixels)) {
                 save_png(pixels, path);
                 caught = true;
                 complete = shows_button(pixels);

@@ -27,7 +27,8 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char class_name[256];
-    if (owner != query->process_id || !IsWindowVisible(window) || !GetClassNameA(window, class_name, sizeof class_name))
+    if ((query->process_id != ANY_PROCESS && owner != query->process_id) || !IsWindowVisible(window) ||
+        !GetClassNameA(window, class_name, sizeof class_name))
         return TRUE;
     if (lstrcmpA(class_name, query->class_name) != 0 || window_text(window) != query->title) return TRUE;
     query->found = window;
@@ -136,6 +137,14 @@ Pixels capture_screen(const RECT& area) {
     ReleaseDC(nullptr, screen);
     for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
     return pixels;
+}
+
+bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
+
+bool shows_progress_bar(const Pixels& pixels) {
+    for (LONG y = 50; y <= 60; ++y)
+        if (!is_dark(pixels.at(30, y))) return false;
+    return true;
 }
 
 Pixels capture_client(HWND window) {

@@ -24,6 +24,8 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
 // A visible top-level window of the process with this class and title; null after the timeout.
+// ANY_PROCESS finds a window of a program's descendants too.
+constexpr DWORD ANY_PROCESS = 0;
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
 
 // A message box's parts: its text, its icon (told apart by comparing what the screen shows
@@ -57,6 +59,11 @@ struct Pixels {
 Pixels capture_screen(const RECT& area);
 // The client area of a window as it stands on the screen.
 Pixels capture_client(HWND window);
+// Dark enough to be drawn by a Caskerel window: each colour below 0x40.
+bool is_dark(uint32_t rgb);
+// Whether the picture of a Caskerel window shows the progress bar's outline (its left side at
+// column 30).
+bool shows_progress_bar(const Pixels& pixels);
 // Writes pixels as a PNG file (uncompressed); throws when it cannot.
 void save_png(const Pixels& pixels, const std::string& path);
 

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char TITLE[] = "Tarrowmere Caskerel";
 
-bool is_dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x40 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
-
 int dark_pixels(const Pixels& pixels, LONG left, LONG top, LONG right, LONG bottom) {
     int count = 0;
     for (LONG y = top; y < bottom; ++y)

@@ -48,7 +48,7 @@ CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunO
 
 CommandResult run_caskerel_in(const std::string& directory, const std::vector<std::string>& arguments,
                               const RunOptions& options) {
-    std::vector<char*> argv{const_cast<char*>(CASKEREL_PROGRAM)};
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -83,6 +83,10 @@ CommandResult run_caskerel_in(const std::string& directory, const std::vector<st
 }
 
 std::string stub_path() { return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-stub.exe").string(); }
+
+std::string uninstaller_path() {
+    return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-uninstall.exe").string();
+}
 
 void write_tree(const std::string& root, const Tree& tree) {
     fs::create_directories(root);
