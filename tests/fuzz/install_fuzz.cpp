@@ -86,7 +86,10 @@ void check_what_was_made(const std::set<std::string>& allowed) {
     for (const UninstallLogEntry* entry = installer.uninstall_log; entry; entry = entry->next) {
         HostPath made = resolve_host_path(entry->path);
         if (made.is_device) fuzz_fail(std::string("logged, but a device: ") + entry->path);
-        if (entry->kind == LOG_FILE && is_within(made.path, root) && !fs::is_regular_file(made.path))
+        // A shortcut is logged before it is saved, and the save may fail (its path may be a
+        // folder, install_dir itself among them): only the walk's files must be there.
+        bool is_shortcut = allowed.contains(made.path);
+        if (entry->kind == LOG_FILE && is_within(made.path, root) && !is_shortcut && !fs::is_regular_file(made.path))
             fuzz_fail(std::string("logged but not made as a file: ") + entry->path);
         if (entry->kind == LOG_DIRECTORY && !fs::is_directory(made.path))
             fuzz_fail(std::string("logged but not made as a directory: ") + entry->path);
