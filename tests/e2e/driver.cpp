@@ -118,25 +118,30 @@ std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
 
 std::string message_box_text(HWND box) { return window_text(GetDlgItem(box, MESSAGE_BOX_TEXT_ID)); }
 
-Pixels capture_screen(const RECT& area) {
-    Pixels pixels;
-    pixels.width = area.right - area.left;
-    pixels.height = area.bottom - area.top;
-    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint) {
+    Pixels pixels{width, height, std::vector<uint32_t>(size_t(width) * height)};
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, area.left, area.top, SRCCOPY);
+    paint(memory);
     SelectObject(memory, previous);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
     return pixels;
+}
+
+Pixels capture_screen(const RECT& area) {
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HDC screen = GetDC(nullptr);
+        BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
 }
 
 bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
@@ -228,28 +233,13 @@ namespace {
 
 // The system icon `name` as it looks drawn over `background` at the size of `area`.
 Pixels drawn_icon(const char* name, const RECT& area, uint32_t background) {
-    Pixels pixels;
-    pixels.width = area.right - area.left;
-    pixels.height = area.bottom - area.top;
-    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
-    RECT all{0, 0, pixels.width, pixels.height};
-    FillRect(memory, &all, brush);
-    DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
-    SelectObject(memory, previous);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
-    for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
-    DeleteObject(brush);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
+        RECT all{0, 0, area.right - area.left, area.bottom - area.top};
+        FillRect(memory, &all, brush);
+        DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
+        DeleteObject(brush);
+    });
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct Pixels {
     }
 };
 Pixels capture_screen(const RECT& area);
+// Pixels of that size as `paint` draws them into a bitmap like the screen's.
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint);
 // The client area of a window as it stands on the screen.
 Pixels capture_client(HWND window);
 // Dark enough to be drawn by a Caskerel window: each colour below 0x40.
