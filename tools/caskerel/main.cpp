@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
     build_command->add_option("-o,--output", build.output_path, "The installer to write")->required();
     build_command->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)");
     build_command->add_option("--source", build.source, "The folder to install, instead of the manifest's source");
+    // One pattern an option, so that a pattern never swallows the MANIFEST after it.
+    build_command
+        ->add_option("--exclude", build.excludes,
+                     "Leave out what PATTERN matches, besides the manifest's exclude list (repeatable)")
+        ->type_name("PATTERN")
+        ->allow_extra_args(false);
     for (const auto& field : HEADER_FIELDS<std::optional<std::string>>) {
         std::string option = "--" + std::string(field.name);
         std::replace(option.begin(), option.end(), '_', '-');

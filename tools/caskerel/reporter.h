@@ -16,6 +16,7 @@ struct Summary {
     uint64_t directories = 0;
     uint64_t bytes_in = 0;
     uint64_t bytes_out = 0;
+    uint64_t excluded = 0;  // entries a build left out; named only when there are some
 };
 
 class Reporter {
@@ -34,7 +35,7 @@ public:
     void advance(uint64_t bytes);
     void end_progress();
 
-    // "WHAT: N files, N directories, N bytes in, N bytes out (P%)", unless quiet.
+    // "WHAT: N files, N directories[, N excluded], N bytes in, N bytes out (P%)", unless quiet.
     void summary(std::string_view what, const Summary& summary);
 
 private:
