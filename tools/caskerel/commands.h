@@ -23,6 +23,9 @@ struct BuildOptions {
 };
 
 void run_build(const BuildOptions& options, Reporter& reporter);
+// Writes a commented caskerel.toml for the folder `folder` that builds as it is; never
+// replaces one.
+void run_init(const std::string& folder, Reporter& reporter);
 
 // The code page of these decodes the installer's strings for the terminal and names the
 // extracted files in UTF-8.

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
 
+    std::string init_folder = ".";
+    CLI::App* init_command = app.add_subcommand("init", "Write a commented caskerel.toml for a folder of files");
+    init_command->add_option("DIR", init_folder, "The folder: the product's files")->capture_default_str();
+
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;
     CLI::App* list_command = app.add_subcommand("list", "Show an installer's header, shortcuts and files");
@@ -79,6 +83,8 @@ int main(int argc, char** argv) {
     try {
         if (*build_command) {
             run_build(build, reporter);
+        } else if (*init_command) {
+            run_init(init_folder, reporter);
         } else if (*log_command) {
             run_log(log_path, require_code_page(code_page, EXIT_USAGE, "--code-page"));
         } else {

@@ -36,6 +36,11 @@ void Reporter::verbose(std::string_view line) {
     fprintf(terminal_, "%.*s\n", int(line.size()), line.data());
 }
 
+void Reporter::result(std::string_view line) {
+    if (verbosity_ == Verbosity::QUIET) return;
+    fprintf(out_, "%.*s\n", int(line.size()), line.data());
+}
+
 void Reporter::warning(std::string_view where, std::string_view what) {
     if (verbosity_ == Verbosity::QUIET) return;
     clear_progress_line();

@@ -28,6 +28,8 @@ public:
     // Whether verbose lines are shown: a caller can spare itself making them otherwise.
     bool is_verbose() const { return verbosity_ == Verbosity::VERBOSE; }
     void verbose(std::string_view line);
+    // A command's result for people, on `out` unless quiet.
+    void result(std::string_view line);
     // Shown unless quiet: something worth knowing that does not fail the command.
     void warning(std::string_view where, std::string_view what);
 
