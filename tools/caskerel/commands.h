@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "package/format.h"
 #include "tools/caskerel/code_page.h"
@@ -15,12 +16,16 @@ struct BuildOptions {
     // Each one set replaces the manifest's value.
     HeaderStrings<std::optional<std::string>> header;
     std::optional<std::string> source;
+    std::vector<std::string> excludes;  // added to the manifest's
     std::optional<unsigned> code_page;
     int block_size = 9;
     bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
 
 void run_build(const BuildOptions& options, Reporter& reporter);
+// Writes a commented caskerel.toml for the folder `folder` that builds as it is; never
+// replaces one.
+void run_init(const std::string& folder, Reporter& reporter);
 
 // The code page of these decodes the installer's strings for the terminal and names the
 // extracted files in UTF-8.
