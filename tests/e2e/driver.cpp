@@ -29,7 +29,8 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
     char class_name[256];
     if (owner != query->process_id || !IsWindowVisible(window) || !GetClassNameA(window, class_name, sizeof class_name))
         return TRUE;
-    if (lstrcmpA(class_name, query->class_name) != 0 || window_text(window) != query->title) return TRUE;
+    if (lstrcmpA(class_name, query->class_name) != 0 || (query->title && window_text(window) != query->title))
+        return TRUE;
     query->found = window;
     return FALSE;
 }

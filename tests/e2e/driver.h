@@ -23,7 +23,8 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 // Asks `done` every few milliseconds until it says yes or the time is up; its last answer.
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
-// A visible top-level window of the process with this class and title; null after the timeout.
+// A visible top-level window of the process with this class and title (any title when it is
+// null); null after the timeout.
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
 
 // A message box's parts: its text, the colour of its icon as seen on the screen (the error
