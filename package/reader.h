@@ -1,13 +1,16 @@
 // Reads the package through the bzip2 library's file interface, in one forward pass.
 //
 // Memory: the small-memory decompressor needs about 100 KB plus 2.5 bytes per byte of block
-// size (under 2.4 MB for 900 KB blocks); besides that only the header and shortcut strings
-// and the current record's name are held.
+// size (under 2.4 MB for 900 KB blocks), the file is read through a buffer of
+// PACKAGE_FILE_BUFFER_SIZE; besides that only the header and shortcut strings and the current
+// record's name are held.
 #pragma once
 
 #include <bzlib.h>
 #include <cstdint>
 #include <cstdio>
+
+constexpr size_t PACKAGE_FILE_BUFFER_SIZE = 65536;
 
 struct PackageStream {
     FILE* file;
