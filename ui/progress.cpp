@@ -19,9 +19,15 @@ void draw_fill_lines(HDC context, int left, int top, int right, int bottom) {
     }
 }
 
+namespace {
+
+// The filled width on the screen; -1 when the bar must be drawn whole.
+int64_t shown_fill_width = -1;
+
+}  // namespace
+
 void draw_progress() {
     HWND window = installer.main_window;
-    HDC context = GetDC(window);
     RECT client;
     GetClientRect(window, &client);
     // 64 bits: a package of nearly 4 GiB times a bar of a few hundred pixels needs about 40.
@@ -29,7 +35,17 @@ void draw_progress() {
     uint32_t fill_width = 0;
     if (installer.progress_total != 0)
         fill_width = uint32_t(uint64_t(uint32_t(client.right - 63)) * installer.bytes_done / installer.progress_total);
+    // The same width again would change no pixel: a bar of a few hundred pixels is drawn a few
+    // hundred times, not once for every chunk of a large installation.
+    if (fill_width == shown_fill_width) return;
+    shown_fill_width = fill_width;
+    HDC context = GetDC(window);
     draw_outline(context, 30, 50, client.right - 30, 60);
     draw_fill_lines(context, 32, 52, 32 + int(fill_width), 58);
     ReleaseDC(window, context);
+}
+
+void redraw_progress() {
+    shown_fill_width = -1;
+    draw_progress();
 }

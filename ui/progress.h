@@ -5,8 +5,11 @@
 #include <windows.h>
 
 // Draws the bar for bytes_done of progress_total into main_window (declared with the
-// installation engine, which calls it after every chunk).
+// installation engine, which calls it after every chunk); only when the filled width has
+// changed since the bar was last drawn.
 void draw_progress();
+// Draws the whole bar, whatever was drawn before: for a window that is painted afresh.
+void redraw_progress();
 
 // The closed outline of a rectangle.
 void draw_outline(HDC context, int left, int top, int right, int bottom);

@@ -25,7 +25,7 @@ void paint(HWND window) {
     LineTo(context, client.right - 8, 30);
     if (installer.progress_total == 0) TextOutA(context, 68, 48, PROMPT, sizeof PROMPT - 1);
     ReleaseDC(window, context);
-    if (installer.progress_total != 0) draw_progress();
+    if (installer.progress_total != 0) redraw_progress();
 }
 
 // The first press: the prompt makes way for the bar, and the installation runs to its end
