@@ -2,6 +2,8 @@
 // installs and says comes from the package behind it.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "install/installer_state.h"
 #include "package/package_offset.h"
 #include "package/reader.h"
@@ -25,4 +27,7 @@ int installer_main() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return installer_main(); }
+// The process starts here rather than in the C runtime's start-up code, which would do nothing
+// for the stub: it takes no arguments and has no static constructors or destructors, and
+// msvcrt.dll sets itself up when it is loaded. exit() ends as a return from main would.
+extern "C" void stub_entry() { exit(installer_main()); }
