@@ -28,8 +28,8 @@ for key in 'Shell Folders' 'User Shell Folders'; do
   wine_reg add "$explorer\\$key" /v Programs /d 'C:\caskerel-e2e\example\Programs' /f
 done
 
-"$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$work/setup.exe" "Z:$work/installing.png" \
-  > "$work/drive-installer.txt" || fail "drive-installer: $(cat "$work/drive-installer.txt")"
+"$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$work/setup.exe" > "$work/drive-installer.txt" ||
+  fail "drive-installer: $(cat "$work/drive-installer.txt")"
 grep -q "Installer exit status: 0" "$work/drive-installer.txt" || fail "installer did not end with status 0"
 
 diff -r --exclude=__uninst.dat "$work/expected" "$installed/Orbit" || fail "installed tree differs from the package"
