@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
-struct HeaderText {
-    std::string product_name, install_dir, run_command, web_address, publisher;
-};
+#include "package/format.h"
 
-struct ShortcutText {
-    std::string link_path, target_path, working_dir, arguments, description;
-};
+using HeaderText = HeaderStrings<std::string>;
+using ShortcutText = ShortcutStrings<std::string>;
 
 class PackageWriter {
 public:
@@ -43,7 +40,6 @@ public:
     // Ends the stream and flushes it. False when anything failed on the way.
     bool finish();
 
-    uint64_t content_bytes() const { return content_bytes_; }
     uint64_t compressed_bytes() const { return compressed_bytes_; }
 
 private:
@@ -53,7 +49,6 @@ private:
     bz_stream stream_{};
     bool ok_ = true;
     bool finished_ = false;
-    uint64_t content_bytes_ = 0;
     uint64_t compressed_bytes_ = 0;
     char output_[64 * 1024];
 };

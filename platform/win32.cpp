@@ -3,13 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "platform/fatal_report.h"
 #include "platform/platform.h"
-
-void fatal_report(const char* text) {
-    MessageBoxA(nullptr, text, "Setup", MB_ICONERROR);
-    exit(1);
-}
 
 bool make_directory(const char* name) { return _mkdir(name) == 0; }
 

@@ -2,7 +2,8 @@
 
 #include "install/installation.h"
 #include "install/installer_state.h"
-#include "platform/fatal_report.h"
+#include "install/installer_ui.h"
+#include "ui/fatal_report.h"
 #include "ui/progress.h"
 
 namespace {

@@ -216,24 +216,55 @@ void click(HWND button) {
     PostMessageA(button, BM_CLICK, 0, 0);
 }
 
-IconColour message_box_icon_colour(HWND box) {
+namespace {
+
+// The system icon `name` as it looks drawn over `background` at the size of `area`.
+Pixels drawn_icon(const char* name, const RECT& area, uint32_t background) {
+    Pixels pixels;
+    pixels.width = area.right - area.left;
+    pixels.height = area.bottom - area.top;
+    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
+    RECT all{0, 0, pixels.width, pixels.height};
+    FillRect(memory, &all, brush);
+    DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
+    SelectObject(memory, previous);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
+    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
+    for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
+    DeleteObject(brush);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+}  // namespace
+
+MessageIcon message_box_icon(HWND box) {
     RECT area;
     GetWindowRect(GetDlgItem(box, MESSAGE_BOX_ICON_ID), &area);
+    const struct {
+        const char* name;
+        MessageIcon icon;
+    } icons[] = {{IDI_HAND, ICON_ERROR}, {IDI_QUESTION, ICON_QUESTION}, {IDI_ASTERISK, ICON_INFORMATION},
+                 {IDI_EXCLAMATION, ICON_WARNING}};
     // The box may be on the screen a moment before its icon is painted.
-    IconColour colour = ICON_NONE;
+    MessageIcon shown = ICON_NONE;
     wait_until(
         [&] {
-            int red = 0, blue = 0;
-            for (uint32_t pixel : capture_screen(area).rgb) {
-                int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-                red += r > 150 && g < 100 && b < 100;
-                blue += b > 150 && r < 100;
-            }
-            colour = red > 50 && red > blue ? ICON_RED : blue > 50 ? ICON_BLUE : ICON_NONE;
-            return colour != ICON_NONE;
+            Pixels screen = capture_screen(area);
+            for (const auto& candidate : icons)
+                if (screen.rgb == drawn_icon(candidate.name, area, screen.at(0, 0)).rgb) shown = candidate.icon;
+            return shown != ICON_NONE;
         },
         2000);
-    return colour;
+    return shown;
 }
 
 bool has_button(HWND box, int id) {

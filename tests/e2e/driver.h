@@ -27,11 +27,11 @@ bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 // null); null after the timeout.
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
 
-// A message box's parts: its text, the colour of its icon as seen on the screen (the error
-// icon is red, the information and question icons blue) and its buttons.
-enum IconColour { ICON_NONE, ICON_RED, ICON_BLUE };
+// A message box's parts: its text, its icon (told apart by comparing what the screen shows
+// with the system's own icons drawn here) and its buttons.
+enum MessageIcon { ICON_NONE, ICON_ERROR, ICON_QUESTION, ICON_INFORMATION, ICON_WARNING };
 std::string message_box_text(HWND box);
-IconColour message_box_icon_colour(HWND box);
+MessageIcon message_box_icon(HWND box);
 bool has_button(HWND box, int id);
 void press_button(HWND dialog, int id);
 

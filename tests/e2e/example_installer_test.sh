@@ -6,31 +6,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
-caskerel="$build/bin/caskerel"
-work="$build/example-test"
-installed="$WINEPREFIX/drive_c/caskerel-e2e/example"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+name=example
+. "$root/tests/e2e/example_install.sh"
 
-rm -rf "$work" "$installed"
-mkdir -p "$work"
-"$caskerel" -q build "$root/examples/caskerel.toml" -o "$work/setup.exe" --install-dir 'C:\caskerel-e2e\example\Orbit'
+build_example "$work/setup.exe"
 "$caskerel" -q extract "$work/setup.exe" "$work/expected"
-
-# The shortcuts go to known folders for the test; the user's own are put back afterwards.
-# "Shell Folders" is what the installer reads; the shell rewrites it from "User Shell Folders"
-# whenever it looks a folder up, so both are set.
-explorer='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
-wine_reg() { "$root/scripts/wine-run.sh" reg "$@" >/dev/null 2>&1; }
-wine_reg export "$explorer" "Z:$work/explorer.reg" /y
-trap 'wine_reg import "Z:$work/explorer.reg"' EXIT
-for key in 'Shell Folders' 'User Shell Folders'; do
-  wine_reg add "$explorer\\$key" /v Desktop /d 'C:\caskerel-e2e\example\Desktop' /f
-  wine_reg add "$explorer\\$key" /v Programs /d 'C:\caskerel-e2e\example\Programs' /f
-done
-
-"$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$work/setup.exe" > "$work/drive-installer.txt" ||
-  fail "drive-installer: $(cat "$work/drive-installer.txt")"
-grep -q "Installer exit status: 0" "$work/drive-installer.txt" || fail "installer did not end with status 0"
+install_example "$work/setup.exe"
 
 diff -r --exclude=__uninst.dat "$work/expected" "$installed/Orbit" || fail "installed tree differs from the package"
 

@@ -113,7 +113,7 @@ const RecordCase RECORDS[] = {
     {"ContentCutShort", 10, [](PackageWriter& w) { w.file_record("f", 10); w.bytes("abc"); },
      "the package ends inside the content of f"},
     {"NameCutShort", 0, [](PackageWriter& w) { w.bytes(&RECORD_DIRECTORY, 1); w.bytes("\x09\x00" "abc", 5); },
-     "the package ends inside a directory name"},
+     "the package ends inside a directory record"},
 };
 
 class RecordProblemTest : public testing::TestWithParam<RecordCase> {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/support/installer_reset.h"
+#include "tests/support/stub_state.h"
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "package/format.h"
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
 
@@ -12,7 +13,8 @@ struct BuildOptions {
     std::string output_path;
     std::string stub_path;  // empty: the stub next to the caskerel program
     // Each one set replaces the manifest's value.
-    std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
+    HeaderStrings<std::optional<std::string>> header;
+    std::optional<std::string> source;
     std::optional<unsigned> code_page;
     int block_size = 9;
 };
