@@ -126,6 +126,7 @@ for kind in "${kinds[@]}"; do
   make_installers "$work/$kind"
 done
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for round in $(seq "$rounds"); do
   echo "round $round of $rounds" >&2
   for kind in "${kinds[@]}"; do
@@ -140,8 +141,9 @@ done
 
 size() { stat -c %s "$1"; }
 echo
-echo "$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores; $mib MiB products," \
-  "median of $rounds runs; in brackets: the time over bzip2 -ds's"
+echo "$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, load average $load_before before" \
+  "and $(cut -d' ' -f1 /proc/loadavg) after the rounds; $mib MiB products, median of $rounds runs;" \
+  "in brackets: the time over bzip2 -ds's"
 echo
 printf '| | %s | %s | %s |\n|---|---|---|---|\n' "${kinds[@]}"
 printf '| package stream | %s |\n' "$(for k in "${kinds[@]}"; do printf '%s MiB | ' "$(mib_of "$(size "$work/$k/stream.bz2")")"; done | sed 's/ | $//')"

@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -144,71 +142,6 @@ Pixels capture_client(HWND window) {
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     return capture_screen(client);
-}
-
-namespace {
-
-uint32_t crc32(const std::string& bytes, size_t begin) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (size_t i = begin; i < bytes.size(); ++i) {
-        crc ^= static_cast<unsigned char>(bytes[i]);
-        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void append_big_endian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift & 0xFF);
-}
-
-void append_chunk(std::string& out, const char* type, const std::string& data) {
-    append_big_endian(out, uint32_t(data.size()));
-    size_t begin = out.size();
-    out += type;
-    out += data;
-    append_big_endian(out, crc32(out, begin));
-}
-
-}  // namespace
-
-void save_png(const Pixels& pixels, const std::string& path) {
-    std::string raw;  // filter byte 0, then RGB, per row
-    for (LONG y = 0; y < pixels.height; ++y) {
-        raw += '\0';
-        for (LONG x = 0; x < pixels.width; ++x)
-            for (int shift = 16; shift >= 0; shift -= 8) raw += char(pixels.at(x, y) >> shift & 0xFF);
-    }
-    // zlib without compression: stored blocks of at most 65535 bytes and an Adler-32 check.
-    std::string zlib = "\x78\x01";
-    for (size_t offset = 0; offset < raw.size() || offset == 0; offset += 65535) {
-        size_t length = std::min<size_t>(65535, raw.size() - offset);
-        zlib += char(offset + length == raw.size());
-        zlib += char(length & 0xFF);
-        zlib += char(length >> 8);
-        zlib += char(~length & 0xFF);
-        zlib += char(~length >> 8 & 0xFF);
-        zlib.append(raw, offset, length);
-    }
-    uint32_t a = 1, b = 0;
-    for (char c : raw) {
-        a = (a + static_cast<unsigned char>(c)) % 65521;
-        b = (b + a) % 65521;
-    }
-    append_big_endian(zlib, b << 16 | a);
-
-    std::string header;
-    append_big_endian(header, uint32_t(pixels.width));
-    append_big_endian(header, uint32_t(pixels.height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits per channel, RGB
-    std::string png = "\x89PNG\r\n\x1a\n";
-    append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", zlib);
-    append_chunk(png, "IEND", "");
-
-    FILE* out = fopen(path.c_str(), "wb");
-    bool written = out && fwrite(png.data(), 1, png.size(), out) == png.size();
-    if (out) written = fclose(out) == 0 && written;
-    if (!written) throw std::runtime_error("cannot write " + path);
 }
 
 void click(HWND button) {

@@ -58,8 +58,6 @@ struct Pixels {
 Pixels capture_screen(const RECT& area);
 // The client area of a window as it stands on the screen.
 Pixels capture_client(HWND window);
-// Writes pixels as a PNG file (uncompressed); throws when it cannot.
-void save_png(const Pixels& pixels, const std::string& path);
 
 // A click on a push button: the button's own press and release, then its notification.
 void click(HWND button);
