@@ -59,7 +59,8 @@ Measurement time_from_press(const Program& program, HWND button, Finished finish
     click(button);
     DWORD start = GetTickCount();
     while (!finished()) {
-        if (GetTickCount() - start > INSTALLATION_TIMEOUT_MS) throw std::runtime_error("the installation did not finish");
+        if (GetTickCount() - start > INSTALLATION_TIMEOUT_MS)
+            throw std::runtime_error("the installation did not finish");
         Sleep(POLL_MS);
     }
     double elapsed = now_ms() - pressed;
@@ -69,18 +70,11 @@ Measurement time_from_press(const Program& program, HWND button, Finished finish
     return {elapsed, memory.PeakWorkingSetSize, private_bytes(program.process)};
 }
 
-HWND wait_for_child(HWND parent, const char* class_name, const char* text) {
-    HWND child = nullptr;
-    wait_until([&] { return (child = FindWindowExA(parent, nullptr, class_name, text)) != nullptr; },
-               WINDOW_TIMEOUT_MS);
-    if (!child) throw std::runtime_error(std::string("no ") + class_name + " \"" + text + "\"");
-    return child;
-}
-
 Measurement time_caskerel(Program& program) {
     HWND window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", WINDOW_TIMEOUT_MS);
     if (!window) throw std::runtime_error("no installer window");
-    HWND button = wait_for_child(window, "Button", "Install");
+    HWND button = wait_for_button(window, "Install", WINDOW_TIMEOUT_MS);
+    if (!button) throw std::runtime_error("no Install button");
     Measurement measured = time_from_press(program, button, [&] { return window_text(button) == "Completed"; });
     click(button);
     HWND box = nullptr;

@@ -39,12 +39,6 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     return opened;
 }
 
-HWND wait_for_button(HWND window, const char* text) {
-    HWND button = nullptr;
-    wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, TIMEOUT_MS);
-    return button;
-}
-
 bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
 
 // Whether the client area shows the progress bar's outline (its left side at column 30) with
@@ -127,7 +121,7 @@ int main(int argc, char** argv) {
     try {
         Program program = start_program(setup, "", fs::path(setup).parent_path().string());
         HWND window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", TIMEOUT_MS);
-        HWND button = window ? wait_for_button(window, "Install") : nullptr;
+        HWND button = window ? wait_for_button(window, "Install", TIMEOUT_MS) : nullptr;
         if (!button) throw std::runtime_error("the installer window did not appear");
         if (!pictures.empty()) {
             wait_until([&] { return settled(window); }, TIMEOUT_MS);
@@ -151,7 +145,8 @@ int main(int argc, char** argv) {
             else
                 printf("The installation was too quick for a picture during it\n");
         }
-        if (!wait_for_button(window, "Completed")) throw std::runtime_error("the installation did not complete");
+        if (!wait_for_button(window, "Completed", TIMEOUT_MS))
+            throw std::runtime_error("the installation did not complete");
         if (!pictures.empty()) {
             wait_until([&] { return settled(window); }, TIMEOUT_MS);
             request_picture(pictures, "after", window);

@@ -75,6 +75,12 @@ HWND wait_for_window(DWORD process_id, const char* class_name, const char* title
     return query.found;
 }
 
+HWND wait_for_button(HWND window, const char* text, DWORD timeout_ms) {
+    HWND button = nullptr;
+    wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, timeout_ms);
+    return button;
+}
+
 std::string window_text(HWND window) {
     // Wine answers for another process's window from its server-side copy of the text, which
     // also works while that process is too busy to handle messages.

@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/e2e/installer_test.h"
 #include "ui/cask_picture.h"
@@ -64,7 +66,8 @@ class StubIconSizeTest : public testing::TestWithParam<int> {};
 
 TEST_P(StubIconSizeTest, ShowsTheCaskPixelForPixel) {
     const int size = GetParam();
-    HMODULE stub = LoadLibraryExA(stub_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE stub =
+        LoadLibraryExA(stub_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(stub, nullptr);
     auto icon = static_cast<HICON>(LoadImageA(stub, "A", IMAGE_ICON, size, size, 0));
     ASSERT_NE(icon, nullptr);
