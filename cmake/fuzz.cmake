@@ -1,6 +1,6 @@
 # The fuzzing half (cmake/fuzz-half.cmake), built by clang as an external project of the native
 # build; each target runs briefly as a test.
-set(FUZZ_TARGETS install stub_image uninstall_log manifest)
+include(tests/fuzz/targets.cmake)
 ExternalProject_Add(fuzz
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz

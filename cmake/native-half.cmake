@@ -15,6 +15,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_subdirectory(package)
 add_subdirectory(platform)
 add_subdirectory(install)
+add_subdirectory(uninstaller)
 add_subdirectory(tools)
 add_subdirectory(tests/unit)
 include(cmake/windows.cmake)

@@ -1,6 +1,6 @@
-# The Windows half: the stub and the Windows tests, cross-compiled with mingw-w64.
+# The Windows half: the stub, the uninstaller and the Windows tests, cross-compiled with mingw-w64.
 include(cmake/bzip2.cmake)
-# Everything that goes into the stub: small, no exceptions, no run-time type information.
+# Everything that goes into the stub and the uninstaller: small, no exceptions, no run-time type information.
 # No -fdata-sections: mingw's linker script would put the named .bss sections into .data,
 # and the zero-filled state would take room in the file.
 add_library(caskerel_code_options INTERFACE)
@@ -13,5 +13,6 @@ add_subdirectory(package)
 add_subdirectory(platform)
 add_subdirectory(install)
 add_subdirectory(ui)
+add_subdirectory(uninstaller)
 add_subdirectory(tests/e2e)
 add_subdirectory(bench)

@@ -21,7 +21,7 @@ ExternalProject_Add(windows
 # costly); scripts/test.sh provides the X server and the Wine prefix.
 add_test(NAME e2e COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/e2e_tests.exe)
 set_tests_properties(e2e PROPERTIES
-  ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe"
+  ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe;CASKEREL_UNINSTALLER=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-uninstall.exe"
   TIMEOUT 1200)
 
 # The shell tests that install the example under Wine.
@@ -32,3 +32,4 @@ endfunction()
 add_example_install_test(example example_installer_test.sh)
 add_example_install_test(dll-planting dll_planting_test.sh)
 add_example_install_test(signing signed_installer_test.sh)
+add_example_install_test(uninstall uninstall_test.sh)

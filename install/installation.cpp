@@ -27,15 +27,6 @@ struct RecordWalk {
     bool stop;            // the data cannot be trusted any further
 };
 
-bool same_without_case(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 'a' + 'A') : a[i];
-        char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 'a' + 'A') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads the process's current directory into `path` (CURRENT_PATH_BUFFER_SIZE bytes) with a
 // trailing backslash, which the system gives a drive's root only.
 bool read_current_directory(char* path, size_t& length) {
@@ -52,8 +43,7 @@ bool read_current_directory(char* path, size_t& length) {
 bool stands_in(const char* path, size_t length) {
     char actual[CURRENT_PATH_BUFFER_SIZE];
     size_t actual_length;
-    return read_current_directory(actual, actual_length) && actual_length == length &&
-           same_without_case(actual, path, length);
+    return read_current_directory(actual, actual_length) && same_path_without_case(actual, actual_length, path, length);
 }
 
 void mark_damaged(RecordWalk& walk) {

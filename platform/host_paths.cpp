@@ -28,12 +28,7 @@ std::string drive_root_of(const std::string& path) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-bool equal_without_case(const std::string& a, const char* b) {
-    if (a.size() != strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+bool equal_without_case(const std::string& a, const char* b) { return same_path_without_case(a.data(), a.size(), b, strlen(b)); }
 
 // Windows takes the part before the first dot, without trailing spaces, for the device.
 bool names_a_device(const std::string& name) {
@@ -123,5 +118,12 @@ bool current_directory(char* buffer, size_t size) {
     if (path.size() == 2) path += '\\';
     if (path.size() >= size) return false;
     memcpy(buffer, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    if (a_length != b_length) return false;
+    for (size_t i = 0; i < a_length; ++i)
+        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# fuzz.sh TARGET [SECONDS [BUILD_DIR]]: runs a fuzz target of tests/fuzz (install, stub_image,
-# uninstall_log, manifest): first once over every input that broke it before
+# fuzz.sh TARGET [SECONDS [BUILD_DIR]]: runs a fuzz target of tests/fuzz (tests/fuzz/targets.cmake
+# lists them): first once over every input that broke it before
 # (tests/fuzz/regressions/TARGET), then for SECONDS (default: until interrupted) from its seeds,
 # keeping what it learns in BUILD_DIR/fuzz-corpus/TARGET and what breaks it in
 # BUILD_DIR/fuzz-crashes. The targets are built by scripts/build.sh.

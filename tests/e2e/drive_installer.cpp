@@ -39,15 +39,12 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     return opened;
 }
 
-bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
-
-// Whether the client area shows the progress bar's outline (its left side at column 30) with
-// the fill a third of the way along row 55 or more, but not all of it. The button was greyed
-// and relabelled before the bar was first drawn, so it shows "Installing..." by then.
+// Whether the client area shows the progress bar with the fill a third of the way along row 55
+// or more, but not all of it. The button was greyed and relabelled before the bar was first
+// drawn, so it shows "Installing..." by then.
 bool shows_bar_part_filled(const Pixels& pixels) {
-    for (LONG y = 50; y <= 60; ++y)
-        if (!is_dark(pixels.at(30, y))) return false;
-    return is_dark(pixels.at(32 + (pixels.width - 63) / 3, 55)) && !is_dark(pixels.at(pixels.width - 32, 55));
+    return shows_progress_bar(pixels) && is_dark(pixels.at(32 + (pixels.width - 63) / 3, 55)) &&
+           !is_dark(pixels.at(pixels.width - 32, 55));
 }
 
 // Whether the window stands still on the screen: drawing reaches it a moment after it is made.

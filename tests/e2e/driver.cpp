@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -25,7 +27,8 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char class_name[256];
-    if (owner != query->process_id || !IsWindowVisible(window) || !GetClassNameA(window, class_name, sizeof class_name))
+    if ((query->process_id != ANY_PROCESS && owner != query->process_id) || !IsWindowVisible(window) ||
+        !GetClassNameA(window, class_name, sizeof class_name))
         return TRUE;
     if (lstrcmpA(class_name, query->class_name) != 0 || (query->title && window_text(window) != query->title))
         return TRUE;
@@ -122,20 +125,17 @@ std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
 
 std::string message_box_text(HWND box) { return window_text(GetDlgItem(box, MESSAGE_BOX_TEXT_ID)); }
 
-Pixels capture_screen(const RECT& area) {
-    Pixels pixels;
-    pixels.width = area.right - area.left;
-    pixels.height = area.bottom - area.top;
-    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint) {
+    Pixels pixels{width, height, std::vector<uint32_t>(size_t(width) * height)};
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, area.left, area.top, SRCCOPY);
+    paint(memory);
     SelectObject(memory, previous);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
@@ -143,11 +143,92 @@ Pixels capture_screen(const RECT& area) {
     return pixels;
 }
 
+Pixels capture_screen(const RECT& area) {
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HDC screen = GetDC(nullptr);
+        BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
+}
+
+bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
+
+bool shows_progress_bar(const Pixels& pixels) {
+    for (LONG y = 50; y <= 60; ++y)
+        if (!is_dark(pixels.at(30, y))) return false;
+    return true;
+}
+
 Pixels capture_client(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     return capture_screen(client);
+}
+
+namespace {
+
+uint32_t crc32(const std::string& bytes, size_t begin) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = begin; i < bytes.size(); ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void append_big_endian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift & 0xFF);
+}
+
+void append_chunk(std::string& out, const char* type, const std::string& data) {
+    append_big_endian(out, uint32_t(data.size()));
+    size_t begin = out.size();
+    out += type;
+    out += data;
+    append_big_endian(out, crc32(out, begin));
+}
+
+}  // namespace
+
+void save_png(const Pixels& pixels, const std::string& path) {
+    std::string raw;  // filter byte 0, then RGB, per row
+    for (LONG y = 0; y < pixels.height; ++y) {
+        raw += '\0';
+        for (LONG x = 0; x < pixels.width; ++x)
+            for (int shift = 16; shift >= 0; shift -= 8) raw += char(pixels.at(x, y) >> shift & 0xFF);
+    }
+    // zlib without compression: stored blocks of at most 65535 bytes and an Adler-32 check.
+    std::string zlib = "\x78\x01";
+    for (size_t offset = 0; offset < raw.size() || offset == 0; offset += 65535) {
+        size_t length = std::min<size_t>(65535, raw.size() - offset);
+        zlib += char(offset + length == raw.size());
+        zlib += char(length & 0xFF);
+        zlib += char(length >> 8);
+        zlib += char(~length & 0xFF);
+        zlib += char(~length >> 8 & 0xFF);
+        zlib.append(raw, offset, length);
+    }
+    uint32_t a = 1, b = 0;
+    for (char c : raw) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    append_big_endian(zlib, b << 16 | a);
+
+    std::string header;
+    append_big_endian(header, uint32_t(pixels.width));
+    append_big_endian(header, uint32_t(pixels.height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits per channel, RGB
+    std::string png = "\x89PNG\r\n\x1a\n";
+    append_chunk(png, "IHDR", header);
+    append_chunk(png, "IDAT", zlib);
+    append_chunk(png, "IEND", "");
+
+    FILE* out = fopen(path.c_str(), "wb");
+    bool written = out && fwrite(png.data(), 1, png.size(), out) == png.size();
+    if (out) written = fclose(out) == 0 && written;
+    if (!written) throw std::runtime_error("cannot write " + path);
 }
 
 void click(HWND button) {
@@ -159,28 +240,13 @@ namespace {
 
 // The system icon `name` as it looks drawn over `background` at the size of `area`.
 Pixels drawn_icon(const char* name, const RECT& area, uint32_t background) {
-    Pixels pixels;
-    pixels.width = area.right - area.left;
-    pixels.height = area.bottom - area.top;
-    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
-    RECT all{0, 0, pixels.width, pixels.height};
-    FillRect(memory, &all, brush);
-    DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
-    SelectObject(memory, previous);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
-    for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
-    DeleteObject(brush);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
+        RECT all{0, 0, area.right - area.left, area.bottom - area.top};
+        FillRect(memory, &all, brush);
+        DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
+        DeleteObject(brush);
+    });
 }
 
 }  // namespace

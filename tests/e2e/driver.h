@@ -24,7 +24,8 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
 // A visible top-level window of the process with this class and title (any title when it is
-// null); null after the timeout.
+// null); null after the timeout. ANY_PROCESS finds a window of a program's descendants too.
+constexpr DWORD ANY_PROCESS = 0;
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
 // A button of `window` labelled `text`; null after the timeout.
 HWND wait_for_button(HWND window, const char* text, DWORD timeout_ms);
@@ -58,8 +59,17 @@ struct Pixels {
     }
 };
 Pixels capture_screen(const RECT& area);
+// Pixels of that size as `paint` draws them into a bitmap like the screen's.
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint);
 // The client area of a window as it stands on the screen.
 Pixels capture_client(HWND window);
+// Dark enough to be drawn by a Caskerel window: each colour below 0x40.
+bool is_dark(uint32_t rgb);
+// Whether the picture of a Caskerel window shows the progress bar's outline (its left side at
+// column 30).
+bool shows_progress_bar(const Pixels& pixels);
+// Writes pixels as a PNG file (uncompressed); throws when it cannot.
+void save_png(const Pixels& pixels, const std::string& path);
 
 // A click on a push button: the button's own press and release, then its notification.
 void click(HWND button);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # example_installer_test.sh BUILD_DIR: the example installer made by `caskerel build`, installed
-# under Wine by drive-installer, holds what `caskerel extract` finds in it, its shortcuts say
-# what the manifest says, and its uninstall log reads as expected. Runs inside the Wine
-# environment of scripts/test.sh.
+# under Wine by drive-installer, holds what `caskerel extract` finds in it, caskerel's
+# uninstaller among it, is entered in the list of installed programs, its shortcuts say what the
+# manifest says, and its uninstall log reads as expected. Runs inside the Wine environment of
+# scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
@@ -14,6 +15,10 @@ build_example "$work/setup.exe"
 install_example "$work/setup.exe"
 
 diff -r --exclude=__uninst.dat "$work/expected" "$installed/Orbit" || fail "installed tree differs from the package"
+cmp -s "$build/bin/caskerel-uninstall.exe" "$installed/Orbit/__uninst.exe" || fail "__uninst.exe is not caskerel's uninstaller"
+uninstall_string=$("$root/scripts/wine-run.sh" reg query "$example_entry" /v UninstallString 2>/dev/null |
+  tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+[ "$uninstall_string" = "$orbit\\__uninst.exe" ] || fail "the installation is registered with $uninstall_string"
 
 "$caskerel" log "$installed/Orbit/__uninst.dat" > "$work/log.txt"
 diff "$root/tests/e2e/example_uninstall_log.txt" "$work/log.txt" || fail "uninstall log differs"

@@ -59,7 +59,8 @@ cmp -s -n $((table_position - unsigned_size)) -i "$unsigned_size:0" signed.exe /
 
 "$caskerel" verify signed.exe > caskerel-verify.txt 2> caskerel-verify-err.txt || fail "caskerel verify: $(cat caskerel-verify-err.txt)"
 [ ! -s caskerel-verify-err.txt ] || fail "caskerel verify warns: $(cat caskerel-verify-err.txt)"
-grep -q "^signed.exe is sound and signed ($table_size bytes of Authenticode signature): 6 files" caskerel-verify.txt ||
+# The example's six files and the uninstaller.
+grep -q "^signed.exe is sound and signed ($table_size bytes of Authenticode signature): 7 files" caskerel-verify.txt ||
   fail "caskerel verify: $(cat caskerel-verify.txt)"
 "$caskerel" list signed.exe > caskerel-list.txt || fail "caskerel list fails"
 [ "$(tail -n 1 caskerel-list.txt)" = "signed         $table_size bytes of Authenticode signature" ] ||

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char TITLE[] = "Tarrowmere Caskerel";
 
-bool is_dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x40 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
-
 int dark_pixels(const Pixels& pixels, LONG left, LONG top, LONG right, LONG bottom) {
     int count = 0;
     for (LONG y = top; y < bottom; ++y)
@@ -30,30 +28,20 @@ LONG fill_width(const Pixels& pixels) {
 // window's default, the system font) comes out when this test draws it on the window's
 // background: a typo or another string changes the pixels.
 bool shows_text(const Pixels& pixels, const std::string& text, int x, int y) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
-    HGDIOBJ previous_bitmap = SelectObject(memory, bitmap);
-    HGDIOBJ previous_font = SelectObject(memory, GetStockObject(SYSTEM_FONT));
-    RECT all{0, 0, pixels.width, pixels.height};
-    FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
-    SetBkMode(memory, TRANSPARENT);
-    TextOutA(memory, x, y, text.c_str(), int(text.size()));
-    SIZE extent;
-    GetTextExtentPoint32A(memory, text.c_str(), int(text.size()), &extent);
-    SelectObject(memory, previous_font);
-    SelectObject(memory, previous_bitmap);
-    Pixels drawn{pixels.width, pixels.height, std::vector<uint32_t>(pixels.rgb.size())};
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), drawn.rgb.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    SIZE extent{};
+    Pixels drawn = draw_pixels(pixels.width, pixels.height, [&](HDC memory) {
+        HGDIOBJ previous_font = SelectObject(memory, GetStockObject(SYSTEM_FONT));
+        RECT all{0, 0, pixels.width, pixels.height};
+        FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(memory, TRANSPARENT);
+        TextOutA(memory, x, y, text.c_str(), int(text.size()));
+        GetTextExtentPoint32A(memory, text.c_str(), int(text.size()), &extent);
+        SelectObject(memory, previous_font);
+    });
     // The text's own box, cut by the window's edge as the window cuts it.
     for (LONG row = y; row < y + extent.cy && row < pixels.height; ++row)
         for (LONG column = x; column < x + extent.cx && column < pixels.width; ++column)
-            if (pixels.at(column, row) != (drawn.at(column, row) & 0xFFFFFF)) return false;
+            if (pixels.at(column, row) != drawn.at(column, row)) return false;
     return true;
 }
 

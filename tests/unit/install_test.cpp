@@ -178,10 +178,8 @@ TEST_F(InstallTest, DirectoriesUpToACurrentPathOf16383Characters) {
     ASSERT_EQ(deepest.size(), CURRENT_PATH_BUFFER_SIZE - 1);
     std::string log = contents("C:\\Orbit\\__uninst.dat");
     EXPECT_EQ(log.substr(0, 3 + deepest.size() + 7), log_bytes({{LOG_FILE, deepest + "deepest"}}));
-    // Deeper than PATH_MAX: the file system's own tools remove it.
     reset_installer();
-    chdir("/");
-    std::system(("rm -rf '" + drives.path() + "/C/Orbit'").c_str());
+    remove_deep_tree(drives / "C/Orbit");
 }
 
 struct ChunkCase {

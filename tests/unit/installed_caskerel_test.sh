@@ -10,6 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/caskerel"
 test -f "$prefix/share/caskerel/caskerel-stub.exe"
+test -f "$prefix/share/caskerel/caskerel-uninstall.exe"
 page="$prefix/share/man/man1/caskerel.1"
 grep -q '^\.TH CASKEREL 1' "$page"
 for command in build list extract verify log; do
@@ -21,4 +22,6 @@ cp -r "$root/examples" "$prefix/examples"
 (cd "$prefix" && PATH="$prefix/bin:/usr/bin:/bin" caskerel -q build examples/caskerel.toml -o setup.exe)
 "$prefix/bin/caskerel" -q verify "$prefix/setup.exe"
 cmp -n "$(stat -c %s "$prefix/share/caskerel/caskerel-stub.exe")" "$prefix/setup.exe" "$prefix/share/caskerel/caskerel-stub.exe"
-echo "installed: caskerel, its stub and its manual page work from $prefix"
+"$prefix/bin/caskerel" -q extract "$prefix/setup.exe" "$prefix/installed"
+cmp "$prefix/installed/__uninst.exe" "$prefix/share/caskerel/caskerel-uninstall.exe"
+echo "installed: caskerel, its stub, its uninstaller and its manual page work from $prefix"

@@ -11,6 +11,7 @@
 #include "tools/caskerel/package_text.h"
 #include "tools/caskerel/source_tree.h"
 #include "tools/caskerel/stub_file.h"
+#include "tools/caskerel/uninstaller_file.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
                                            : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
     PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
     SourceTree tree = scan_source_tree(manifest.source, code_page);
+    if (manifest.uninstaller && !options.no_uninstaller)
+        add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), reporter);
     std::string stub = read_stub(options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path);
 
     OutputFile output(options.output_path);

@@ -17,6 +17,7 @@ struct BuildOptions {
     std::optional<std::string> source;
     std::optional<unsigned> code_page;
     int block_size = 9;
+    bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
 
 void run_build(const BuildOptions& options, Reporter& reporter);

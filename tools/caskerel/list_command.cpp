@@ -9,11 +9,9 @@ namespace {
 
 class TreePrinter : public RecordVisitor {
 public:
-    void enter_directory(const std::string&, const std::string& path) override {
-        printf("d %12s  %s/\n", "-", path.c_str());
-    }
-    void begin_file(const std::string&, const std::string& path, uint32_t size) override {
-        printf("- %12u  %s\n", size, path.c_str());
+    void enter_directory(const RecordPlace& place) override { printf("d %12s  %s/\n", "-", place.path().c_str()); }
+    void begin_file(const RecordPlace& place, uint32_t size) override {
+        printf("- %12u  %s\n", size, place.path().c_str());
     }
 };
 

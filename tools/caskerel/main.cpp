@@ -12,7 +12,8 @@
 namespace {
 
 void add_code_page_option(CLI::App& command, unsigned& code_page) {
-    command.add_option("--code-page", code_page, "Windows code page of the installer's strings")
+    command.add_option("--code-page", code_page,
+                       std::string("Windows ANSI code page of the installer's strings: ") + CodePage::ANSI_CODE_PAGES)
         ->capture_default_str();
 }
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     build_command->add_option("--block-size", build.block_size, "bzip2 block size in units of 100 KB")
         ->check(CLI::Range(1, 9))
         ->capture_default_str();
+    build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
 
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;

@@ -107,6 +107,13 @@ Manifest load_manifest(const std::string& path) {
             problems.add(reader.where(*node), "code_page must be a code page number such as 1252");
     }
 
+    if (const toml::node* node = reader.get("uninstaller")) {
+        if (const auto* flag = node->as_boolean())
+            manifest.uninstaller = flag->get();
+        else
+            problems.add(reader.where(*node), "uninstaller must be true or false");
+    }
+
     if (const toml::node* node = reader.get("shortcuts")) {
         const toml::array* list = node->as_array();
         if (!list || !(list->empty() || list->is_array_of_tables())) {

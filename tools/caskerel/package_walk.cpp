@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "install/installation.h"
+#include "package/record_names.h"
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
 
@@ -73,19 +74,18 @@ void PackageWalk::fail_record(RecordRead read, const PackageRecord& record) cons
     std::string kind = record.kind == RECORD_FILE ? "file" : "directory";
     if (read == RECORD_DATA_BROKEN) fail(describe_bzip2_status(package_.stream.final_status));
     if (read == RECORD_NAME_NOT_PLAIN)
-        fail("a " + kind + " name \"" + code_page_.decode(record.name) + "\" in " +
-             (folders_.empty() ? "the top folder" : folder_path()) + " is not a plain name");
+        fail("a " + kind + " name \"" + code_page_.decode(record.name) + "\" in " + folder_name() +
+             " is not a plain name");
     fail("the package ends inside a " + kind + " record");
 }
 
-std::string PackageWalk::folder_path() const {
-    std::string path;
-    for (const std::string& folder : folders_) path += (path.empty() ? "" : "/") + folder;
-    return path;
-}
-
-std::string PackageWalk::path_of(const std::string& name) const {
-    return folders_.empty() ? name : folder_path() + "/" + name;
+std::string PackageWalk::decoded_name(const PackageRecord& record) const {
+    std::string name = code_page_.decode(record.name);
+    if (!is_plain_record_name(name.c_str()))
+        fail(std::string("a ") + (record.kind == RECORD_FILE ? "file" : "directory") + " name \"" + name + "\" in " +
+             folder_name() + " is not a plain name once decoded from code page " +
+             std::to_string(code_page_.number()));
+    return name;
 }
 
 WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
@@ -95,30 +95,35 @@ WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
         PackageRecord record;
         RecordRead read = read_package_record(package_.stream, record);
         // The name is owned here from now on, whatever happens.
-        std::unique_ptr<char, decltype(&free)> name(record.name, &free);
+        std::unique_ptr<char, decltype(&free)> owned_name(record.name, &free);
         if (read == RECORDS_ENDED) break;
         if (read != RECORD_READ) fail_record(read, record);
 
-        if (record.kind == RECORD_FILE) {
-            walk_file(record, visitor, reporter, result);
-        } else if (record.kind == RECORD_DIRECTORY) {
-            std::string path = path_of(code_page_.decode(record.name));
-            reporter.verbose(path + "/");
-            visitor.enter_directory(record.name, path);
-            folders_.push_back(code_page_.decode(record.name));
+        if (record.kind == RECORD_FILE || record.kind == RECORD_DIRECTORY) {
+            const std::string package_name = record.name, name = decoded_name(record);
+            const RecordPlace place{package_name, name, folder_};
+            if (record.kind == RECORD_FILE) {
+                walk_file(place, record.size, visitor, reporter, result);
+                continue;
+            }
+            if (reporter.is_verbose()) reporter.verbose(place.path() + "/");
+            visitor.enter_directory(place);
+            folder_lengths_.push_back(folder_.size());
+            folder_ += (folder_.empty() ? "" : "/") + name;
             ++result.directories;
         } else if (record.kind == RECORD_PARENT) {
-            if (folders_.empty()) fail("a RECORD_PARENT leads above the top of the tree");
+            if (folder_lengths_.empty()) fail("a RECORD_PARENT leads above the top of the tree");
             visitor.leave_directory();
-            folders_.pop_back();
+            folder_.resize(folder_lengths_.back());
+            folder_lengths_.pop_back();
         }
         // Every other kind byte is a record of its own that the installer skips.
     }
     reporter.end_progress();
 
-    if (!folders_.empty())
-        fail("the records end in " + folder_path() + ", with RECORD_PARENT missing for " +
-             std::to_string(folders_.size()) + " RECORD_DIRECTORY");
+    if (!folder_lengths_.empty())
+        fail("the records end in " + folder_ + ", with RECORD_PARENT missing for " +
+             std::to_string(folder_lengths_.size()) + " RECORD_DIRECTORY");
     if (result.content_bytes != package_.package_total)
         fail("package_total is " + std::to_string(package_.package_total) + " but the files hold " +
              std::to_string(result.content_bytes) + " bytes");
@@ -126,17 +131,16 @@ WalkResult PackageWalk::walk(RecordVisitor& visitor, Reporter& reporter) {
     return result;
 }
 
-void PackageWalk::walk_file(const PackageRecord& record, RecordVisitor& visitor, Reporter& reporter,
+void PackageWalk::walk_file(const RecordPlace& place, uint32_t size, RecordVisitor& visitor, Reporter& reporter,
                             WalkResult& result) {
-    std::string path = path_of(code_page_.decode(record.name));
-    reporter.verbose(path);
-    visitor.begin_file(record.name, path, record.size);
+    if (reporter.is_verbose()) reporter.verbose(place.path());
+    visitor.begin_file(place, size);
     char buffer[EXTRACT_CHUNK_SIZE];
-    for (uint32_t left = record.size; left > 0;) {
+    for (uint32_t left = size; left > 0;) {
         uint32_t chunk = std::min(left, EXTRACT_CHUNK_SIZE);
         if (read_package_bytes(package_.stream, buffer, chunk) != chunk) {
             if (package_.stream.final_status < 0) fail(describe_bzip2_status(package_.stream.final_status));
-            fail("the package ends inside the content of " + path);
+            fail("the package ends inside the content of " + place.path());
         }
         visitor.file_data(buffer, chunk);
         reporter.advance(chunk);
@@ -144,7 +148,7 @@ void PackageWalk::walk_file(const PackageRecord& record, RecordVisitor& visitor,
     }
     visitor.end_file();
     ++result.files;
-    result.content_bytes += record.size;
+    result.content_bytes += size;
 }
 
 void PackageWalk::measure_stream_end(WalkResult& result) const {

@@ -13,14 +13,24 @@
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
 
-// Sees each record once it has passed the walk's checks; a name is in the package's code page
-// and plain, a path is the record's place in the tree in UTF-8, with '/' between names.
+// Where a record lies: its name as the package holds it (in the package's code page, as the
+// installer sees it) and in UTF-8 (as this machine writes it), and the folder it is in (UTF-8,
+// '/' between names, empty at the top). Both names have passed the name rule.
+struct RecordPlace {
+    const std::string& package_name;
+    const std::string& name;
+    const std::string& folder;
+    std::string path() const { return folder.empty() ? name : folder + "/" + name; }
+};
+
+// Sees each record once it has passed the walk's checks. The walk costs the same for every
+// record however deep it lies: a visitor that wants the whole path makes it.
 class RecordVisitor {
 public:
     virtual ~RecordVisitor() = default;
-    virtual void enter_directory(const std::string& /*name*/, const std::string& /*path*/) {}
+    virtual void enter_directory(const RecordPlace& /*place*/) {}
     virtual void leave_directory() {}
-    virtual void begin_file(const std::string& /*name*/, const std::string& /*path*/, uint32_t /*size*/) {}
+    virtual void begin_file(const RecordPlace& /*place*/, uint32_t /*size*/) {}
     virtual void file_data(const char* /*data*/, size_t /*size*/) {}
     virtual void end_file() {}
 };
@@ -61,9 +71,11 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what) const;
     [[noreturn]] void fail_record(RecordRead read, const PackageRecord& record) const;
-    std::string folder_path() const;
-    std::string path_of(const std::string& name) const;
-    void walk_file(const PackageRecord& record, RecordVisitor& visitor, Reporter& reporter, WalkResult& result);
+    std::string folder_name() const { return folder_.empty() ? "the top folder" : folder_; }
+    // The record's name in UTF-8, held to the name rule too: it is the name written here.
+    std::string decoded_name(const PackageRecord& record) const;
+    void walk_file(const RecordPlace& place, uint32_t size, RecordVisitor& visitor, Reporter& reporter,
+                   WalkResult& result);
     void measure_stream_end(WalkResult& result) const;
 
     // The stream and what the package holds ahead of its records, released together even
@@ -86,5 +98,6 @@ private:
     CertificateTable certificate_table_;
     uint64_t file_size_ = 0;
     OpenPackage package_;
-    std::vector<std::string> folders_;  // UTF-8 names from the top to the current directory
+    std::string folder_;                 // the current directory, as RecordPlace::folder
+    std::vector<size_t> folder_lengths_;  // folder_'s length in each directory above it
 };

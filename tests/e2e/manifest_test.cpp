@@ -1,6 +1,7 @@
-// The application manifest in the built stub, read from the file as data and parsed with the
-// system's XML reader. Windows refuses to start a program whose manifest is not well-formed, and
-// it ignores a setting outside its namespace, so elements are found by path and namespace.
+// The application manifest in the built stub and uninstaller, read from each file as data and
+// parsed with the system's XML reader. Windows refuses to start a program whose manifest is not
+// well-formed, and it ignores a setting outside its namespace, so elements are found by path and
+// namespace.
 #include <initguid.h>  // defines IID_IXmlReader here
 #include <windows.h>
 #include <shlwapi.h>
@@ -25,15 +26,17 @@ struct Element {
     std::wstring text;
 };
 
-std::string stub_manifest() {
-    std::string path = windows_path_of_unix(getenv("CASKEREL_STUB"));
-    HMODULE stub = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!stub) return {};
-    HRSRC resource = FindResourceA(stub, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
-    HGLOBAL data = resource ? LoadResource(stub, resource) : nullptr;
+// The manifest of the program that the environment variable `program_variable` names.
+std::string program_manifest(const char* program_variable) {
+    const char* unix_path = getenv(program_variable);
+    if (!unix_path) return {};
+    HMODULE program = LoadLibraryExA(windows_path_of_unix(unix_path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!program) return {};
+    HRSRC resource = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+    HGLOBAL data = resource ? LoadResource(program, resource) : nullptr;
     std::string bytes;
-    if (data) bytes.assign(static_cast<const char*>(LockResource(data)), SizeofResource(stub, resource));
-    FreeLibrary(stub);
+    if (data) bytes.assign(static_cast<const char*>(LockResource(data)), SizeofResource(program, resource));
+    FreeLibrary(program);
     return bytes;
 }
 
@@ -81,11 +84,12 @@ std::vector<Element> parse(const std::string& xml) {
     return elements;
 }
 
-class StubManifest : public testing::Test {
+// Each parameter names the environment variable that names a program.
+class ManifestTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        std::string xml = stub_manifest();
-        ASSERT_FALSE(xml.empty()) << "the stub has no RT_MANIFEST resource 1";
+        std::string xml = program_manifest(GetParam());
+        ASSERT_FALSE(xml.empty()) << "the program in " << GetParam() << " has no RT_MANIFEST resource 1";
         elements = parse(xml);
         ASSERT_FALSE(elements.empty()) << "the manifest is not well-formed:\n" << xml;
     }
@@ -100,12 +104,12 @@ protected:
     std::vector<Element> elements;
 };
 
-TEST_F(StubManifest, IsAnAssembly) {
+TEST_P(ManifestTest, IsAnAssembly) {
     ASSERT_EQ(find(L"assembly", L"urn:schemas-microsoft-com:asm.v1").size(), 1u);
     EXPECT_EQ(elements[0].attributes[L"manifestVersion"], L"1.0");
 }
 
-TEST_F(StubManifest, AsksForAdministratorRights) {
+TEST_P(ManifestTest, AsksForAdministratorRights) {
     auto levels = find(L"assembly/trustInfo/security/requestedPrivileges/requestedExecutionLevel",
                        L"urn:schemas-microsoft-com:asm.v3");
     ASSERT_EQ(levels.size(), 1u);
@@ -113,7 +117,7 @@ TEST_F(StubManifest, AsksForAdministratorRights) {
     EXPECT_EQ(levels[0]->attributes.at(L"uiAccess"), L"false");
 }
 
-TEST_F(StubManifest, NamesWindows7To11) {
+TEST_P(ManifestTest, NamesWindows7To11) {
     std::set<std::wstring> ids;
     for (const Element* os :
          find(L"assembly/compatibility/application/supportedOS", L"urn:schemas-microsoft-com:compatibility.v1")) {
@@ -129,11 +133,16 @@ TEST_F(StubManifest, NamesWindows7To11) {
                    }));
 }
 
-TEST_F(StubManifest, IsLongPathAware) {
+TEST_P(ManifestTest, IsLongPathAware) {
     auto settings = find(L"assembly/application/windowsSettings/longPathAware",
                          L"http://schemas.microsoft.com/SMI/2016/WindowsSettings");
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(settings[0]->text, L"true");
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ManifestTest, testing::Values("CASKEREL_STUB", "CASKEREL_UNINSTALLER"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "CASKEREL_STUB" ? "Stub" : "Uninstaller";
+                         });
 
 }  // namespace

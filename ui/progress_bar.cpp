@@ -1,11 +1,4 @@
-// The progress bar: an outline and seven rows of fill, drawn with plain lines straight onto
-// the installer window, so that it shows while the installation keeps the thread busy.
-#include "ui/progress.h"
-
-#include <windows.h>
-
-#include "install/installer_state.h"
-#include "install/installer_ui.h"
+#include "ui/progress_bar.h"
 
 namespace {
 
@@ -32,21 +25,15 @@ int64_t shown_fill_width = -1;
 
 }  // namespace
 
-void draw_progress() {
-    // An inconsistent package can leave progress_total at 0 while it holds file data: without a
-    // 100 % mark there is no bar, and the prompt stays as after an empty package.
-    if (installer.progress_total == 0) return;
-    HWND window = installer.main_window;
+void draw_progress_bar(HWND window, uint32_t done, uint32_t total) {
+    if (total == 0) return;
     RECT client;
     GetClientRect(window, &client);
-    // 64 bits: a package of nearly 4 GiB times a bar of a few hundred pixels needs about 40.
-    // More data than progress_total promised runs the fill past the outline, up to the
-    // window's edge and no further.
-    uint64_t fill_width = uint64_t(uint32_t(client.right - 63)) * installer.bytes_done / installer.progress_total;
+    // 64 bits: nearly 4 GiB times a bar of a few hundred pixels needs about 40. More done than
+    // total promised runs the fill past the outline, up to the window's edge and no further.
+    uint64_t fill_width = uint64_t(uint32_t(client.right - 63)) * done / total;
     uint64_t widest = client.right > 32 ? uint64_t(client.right - 32) : 0;
     if (fill_width > widest) fill_width = widest;
-    // The same width again would change no pixel: a bar of a few hundred pixels is drawn a few
-    // hundred times, not once for every chunk of a large installation.
     if (int64_t(fill_width) == shown_fill_width) return;
     shown_fill_width = int64_t(fill_width);
     HDC context = GetDC(window);
@@ -55,7 +42,7 @@ void draw_progress() {
     ReleaseDC(window, context);
 }
 
-void redraw_progress() {
+void redraw_progress_bar(HWND window, uint32_t done, uint32_t total) {
     shown_fill_width = -1;
-    draw_progress();
+    draw_progress_bar(window, done, total);
 }
