@@ -101,12 +101,18 @@ decompression_ms() {  # OPTION STREAM
   echo $(((end - start) / 1000000))
 }
 
-# Installs with time-installation.exe and prints "MS PEAK_WORKING_SET PRIVATE_BYTES".
+# Installs with time-installation.exe and prints "MS PEAK_WORKING_SET PRIVATE_BYTES". The
+# installation goes afterwards, with the entry Caskerel's installer makes in the list of
+# installed programs: the prefix is the tests' too, and they expect that list empty.
 install_measured() {  # caskerel|nsis SETUP
   rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
   "$root/scripts/wine-run.sh" "$BUILD_DIR/bin/time-installation.exe" "$1" "Z:$2" > "$work/measured.txt" 2>&1 ||
     { cat "$work/measured.txt" >&2; return 1; }
   rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
+  if [ "$1" = caskerel ]; then
+    "$root/scripts/wine-run.sh" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench' /f \
+      > /dev/null 2>&1
+  fi
   tr -d '\r' < "$work/measured.txt"
 }
 
