@@ -1,49 +1,193 @@
 #!/usr/bin/env bash
-# install-speed.sh [BUILD_DIR] [MIB]: installs a generated product of MIB MiB (default 64: half
-# text, half random bytes) with the real stub under Wine, and compares the time from "Install"
-# to "Completed" with native `bzip2 -ds` (the same small-memory decompressor) on the same data.
-# The stub's own work (records, files, the progress bar, Wine's file system) is the difference.
-# Seen on a 2-core machine with 32 MiB: ratio about 4.6, of which the redraw after every 32 KB
-# chunk makes more than half (about 6 ms a redraw under Wine, which copies the window to the X
-# server each time); without the redraws it was about 2.7.
+# install-speed.sh [BUILD_DIR] [MIB] [ROUNDS]: how fast the real stub installs under Wine, against
+# native `bzip2 -ds` and `bzip2 -d` of the same stream and against NSIS (Debian's makensis, its
+# 64-bit bzip2 stubs, solid and non-solid) with the same files. Three products of MIB MiB
+# (default 64): text-like, random, and half of each; ROUNDS rounds (default 5) of everything,
+# in turn, and the median of each. Then the installers' peak working set and private bytes for
+# mixed products of 16 and 256 MiB (MEMORY_MIB, "" to skip).
+#
+# An installation is timed by time-installation.exe from the press of the install button to
+# the moment the window says it has finished, watched from outside so that the installer runs
+# as it would for a user. Run it by hand on a quiet machine, with nice: the table is markdown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(realpath -m "${1:-$root/build}")
 mib=${2:-64}
+rounds=${3:-5}
+memory_mib=${MEMORY_MIB-16 256}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/product"
-seq -f "line %g of a text file that compresses well" 1 6000 > "$work/text"
-for i in $(seq 1 $((mib * 4))); do
-  if [ $((i % 2)) -eq 0 ]; then
-    head -c 262144 /dev/urandom > "$work/product/blob$i.bin"
-  else
-    head -c 262144 "$work/text" > "$work/product/text$i.txt"
-  fi
-done
-cat > "$work/caskerel.toml" <<'TOML'
+
+# Text with the statistics of prose: words of a fixed made-up vocabulary, common ones often;
+# bzip2 shrinks it about 4 to 1. The same bytes every time.
+make_text() {  # BYTES
+  awk -v bytes="$1" 'BEGIN {
+    srand(11)
+    split("ka lo mi ne ru sa te vi do pe an or is un el ta co re", syllable, " ")
+    for (w = 0; w < 3000; w++) {
+      word = ""
+      for (k = 1 + int(rand() * 3) + int(rand() * 2); k > 0; k--) word = word syllable[1 + int(rand() * 18)]
+      vocabulary[w] = word
+    }
+    for (total = 0; total < bytes; total += length(line)) {
+      line = vocabulary[int(3000 * rand() ^ 3)]
+      for (k = 4 + int(rand() * 10); k > 1; k--) line = line " " vocabulary[int(3000 * rand() ^ 3)]
+      line = substr(line ".\n", 1, bytes - total)
+      printf "%s", line
+    }
+  }'
+}
+
+# A product of MIB MiB in files of 256 KiB, spread over 16 folders: text-like, random, or
+# alternately one and the other.
+make_product() {  # KIND MIB DIR
+  local kind=$1 files=$(($2 * 4)) dir=$3 text_files=0
+  case $kind in text) text_files=$files ;; mixed) text_files=$((files / 2)) ;; esac
+  mkdir -p "$dir/pieces"
+  make_text $((text_files * 262144)) | (cd "$dir/pieces" && split -b 262144 -a 5 -d - text)
+  head -c $(((files - text_files) * 262144)) /dev/urandom | (cd "$dir/pieces" && split -b 262144 -a 5 -d - random)
+  local i=0 n piece extension
+  for n in $(seq -f %05g 0 $((files - 1))); do
+    for piece in text random; do
+      [ -f "$dir/pieces/$piece$n" ] || continue
+      extension=bin; [ $piece = text ] && extension=txt
+      mkdir -p "$dir/product/folder$((i % 16))"
+      mv "$dir/pieces/$piece$n" "$dir/product/folder$((i % 16))/file$i.$extension"
+      i=$((i + 1))
+    done
+  done
+  rmdir "$dir/pieces"
+}
+
+# setup.exe (caskerel), the package's bzip2 stream alone, and NSIS's solid and non-solid
+# installers, all of DIR/product.
+make_installers() {  # DIR
+  local dir=$1
+  cat > "$dir/caskerel.toml" <<'TOML'
 product_name = "Bench"
-install_dir = 'C:\caskerel-bench'
+install_dir = 'C:\caskerel-bench\caskerel'
 source = "product"
 TOML
-"$BUILD_DIR/bin/caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe"
-tar -C "$work" -cf - product | bzip2 -9 > "$work/product.tar.bz2"
+  "$BUILD_DIR/bin/caskerel" -q build "$dir/caskerel.toml" -o "$dir/setup.exe"
+  # The stream starts after the stub and package_total.
+  tail -c +$(($(stat -c %s "$BUILD_DIR/bin/caskerel-stub.exe") + 5)) "$dir/setup.exe" > "$dir/stream.bz2"
+  for solid in solid plain; do
+    cat > "$dir/nsis-$solid.nsi" <<NSI
+Unicode true
+Target amd64-unicode
+SetCompressor $([ $solid = solid ] && echo /SOLID) /FINAL bzip2
+Name "Bench"
+OutFile "nsis-$solid.exe"
+InstallDir "C:\\caskerel-bench\\nsis"
+RequestExecutionLevel user
+Page directory
+Page instfiles
+Section
+  SetOutPath "\$INSTDIR"
+  File /r "product\\*"
+SectionEnd
+NSI
+    (cd "$dir" && makensis -V1 "nsis-$solid.nsi" >/dev/null)
+  done
+}
 
-calc() { awk "BEGIN { print $1 }"; }
-start=$(date +%s.%N)
-bzip2 -ds < "$work/product.tar.bz2" > /dev/null
-bzip2_ms=$(calc "($(date +%s.%N) - $start) * 1000")
+# Decompresses STREAM natively with bzip2 OPTION and prints the milliseconds it took.
+decompression_ms() {  # OPTION STREAM
+  local start end
+  start=$(date +%s%N)
+  bzip2 "$1" < "$2" > /dev/null
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
+# Installs with time-installation.exe and prints "MS PEAK_WORKING_SET PRIVATE_BYTES". The
+# installation goes afterwards, with the entry Caskerel's installer makes in the list of
+# installed programs: the prefix is the tests' too, and they expect that list empty.
+install_measured() {  # caskerel|nsis SETUP
+  rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
+  "$root/scripts/wine-run.sh" "$BUILD_DIR/bin/time-installation.exe" "$1" "Z:$2" > "$work/measured.txt" 2>&1 ||
+    { cat "$work/measured.txt" >&2; return 1; }
+  rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
+  if [ "$1" = caskerel ]; then
+    "$root/scripts/wine-run.sh" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench' /f \
+      > /dev/null 2>&1
+  fi
+  tr -d '\r' < "$work/measured.txt"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+mib_of() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+cell() { awk -v ms="$1" -v base="$2" 'BEGIN { printf "%.0f ms (%.2f)", ms, ms / base }'; }
 
 . "$root/scripts/wine-env.sh"
 trap 'rm -rf "$work"; wine_stop' EXIT
 wine_start
-rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
-install_ms=$("$root/scripts/wine-run.sh" "$BUILD_DIR/bin/drive-installer.exe" "Z:$work/setup.exe" "Z:$work/shot.png" |
-  tr -d '\r' | sed -n 's/^Installation took \([0-9]*\) ms$/\1/p')
-rm -rf "$WINEPREFIX/drive_c/caskerel-bench"
 
-printf 'content                 %d MiB\n' "$mib"
-printf 'stub install under Wine %8.0f ms  %6.1f MiB/s\n' "$install_ms" "$(calc "$mib * 1000 / $install_ms")"
-printf 'native bzip2 -ds        %8.0f ms  %6.1f MiB/s\n' "$bzip2_ms" "$(calc "$mib * 1000 / $bzip2_ms")"
-printf 'ratio install / bzip2   %8.2f\n' "$(calc "$install_ms / $bzip2_ms")"
+kinds=(text random mixed)
+methods=(bzip2-ds bzip2-d caskerel nsis-solid nsis-plain)
+for kind in "${kinds[@]}"; do
+  echo "making the $kind product and its installers" >&2
+  make_product "$kind" "$mib" "$work/$kind"
+  make_installers "$work/$kind"
+done
+
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+for round in $(seq "$rounds"); do
+  echo "round $round of $rounds" >&2
+  for kind in "${kinds[@]}"; do
+    d=$work/$kind
+    decompression_ms -ds "$d/stream.bz2" >> "$d/bzip2-ds.ms"
+    decompression_ms -d "$d/stream.bz2" >> "$d/bzip2-d.ms"
+    install_measured caskerel "$d/setup.exe" | cut -d' ' -f1 >> "$d/caskerel.ms"
+    install_measured nsis "$d/nsis-solid.exe" | cut -d' ' -f1 >> "$d/nsis-solid.ms"
+    install_measured nsis "$d/nsis-plain.exe" | cut -d' ' -f1 >> "$d/nsis-plain.ms"
+  done
+done
+
+size() { stat -c %s "$1"; }
+echo
+echo "$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, load average $load_before before" \
+  "and $(cut -d' ' -f1 /proc/loadavg) after the rounds; $mib MiB products, median of $rounds runs;" \
+  "in brackets: the time over bzip2 -ds's"
+echo
+printf '| | %s | %s | %s |\n|---|---|---|---|\n' "${kinds[@]}"
+printf '| package stream | %s |\n' "$(for k in "${kinds[@]}"; do printf '%s MiB | ' "$(mib_of "$(size "$work/$k/stream.bz2")")"; done | sed 's/ | $//')"
+declare -A label=([bzip2-ds]='native `bzip2 -ds`' [bzip2-d]='native `bzip2 -d`' [caskerel]='Caskerel stub under Wine'
+  [nsis-solid]='NSIS bzip2 solid under Wine' [nsis-plain]='NSIS bzip2 non-solid under Wine')
+for method in "${methods[@]}"; do
+  row="| ${label[$method]} |"
+  for kind in "${kinds[@]}"; do
+    row+=" $(cell "$(median < "$work/$kind/$method.ms")" "$(median < "$work/$kind/bzip2-ds.ms")") |"
+  done
+  echo "$row"
+done
+printf '| installer sizes: Caskerel, NSIS solid, NSIS non-solid | %s |\n' "$(for k in "${kinds[@]}"; do
+  printf '%s, %s, %s MiB | ' "$(mib_of "$(size "$work/$k/setup.exe")")" "$(mib_of "$(size "$work/$k/nsis-solid.exe")")" \
+    "$(mib_of "$(size "$work/$k/nsis-plain.exe")")"; done | sed 's/ | $//')"
+
+[ -n "$memory_mib" ] || exit 0
+echo
+echo "Peak working set / private bytes at the end of the installation (mixed products)"
+echo
+header="| |" rule="|---|"
+for m in $memory_mib; do header+=" $m MiB |"; rule+="---|"; done
+echo "$header"; echo "$rule"
+declare -A memory
+for m in $memory_mib; do
+  echo "making the mixed product of $m MiB and its installers" >&2
+  rm -rf "$work/memory"
+  make_product mixed "$m" "$work/memory"
+  make_installers "$work/memory"
+  memory[caskerel,$m]=$(install_measured caskerel "$work/memory/setup.exe")
+  memory[nsis-solid,$m]=$(install_measured nsis "$work/memory/nsis-solid.exe")
+  memory[nsis-plain,$m]=$(install_measured nsis "$work/memory/nsis-plain.exe")
+done
+for method in caskerel nsis-solid nsis-plain; do
+  row="| ${label[$method]} |"
+  for m in $memory_mib; do
+    read -r _ peak private <<<"${memory[$method,$m]}"
+    row+=" $(mib_of "$peak") / $(mib_of "$private") MiB |"
+  done
+  echo "$row"
+done

@@ -9,6 +9,9 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
     stream = PackageStream{};
     stream.file = fopen(path, "rb");
     if (!stream.file) return PACKAGE_NOT_READABLE;
+    // bzip2 asks for 5000 bytes at a time, which through the C runtime's 4 KB buffer are two
+    // reads of the file each: system calls, dear under Wine.
+    setvbuf(stream.file, nullptr, _IOFBF, PACKAGE_FILE_BUFFER_SIZE);
 
     // The C runtime lets a seek pass the end of the file, so a stub without a package is found
     // by the missing total rather than by the position.

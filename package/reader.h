@@ -2,8 +2,9 @@
 // library's own calls, every call takes the stream it works on.
 //
 // Memory: the small-memory decompressor needs about 100 KB plus 2.5 bytes per byte of block
-// size (under 2.4 MB for 900 KB blocks); besides that only the header and shortcut strings
-// and the current record's name are held.
+// size (under 2.4 MB for 900 KB blocks), the file is read through a buffer of
+// PACKAGE_FILE_BUFFER_SIZE; besides that only the header and shortcut strings and the current
+// record's name are held.
 #pragma once
 
 #include <bzlib.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 
 #include "package/format.h"
+
+constexpr size_t PACKAGE_FILE_BUFFER_SIZE = 65536;
 
 struct PackageStream {
     FILE* file;

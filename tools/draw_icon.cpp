@@ -1,84 +1,91 @@
-// draw-icon OUTPUT.ico: draws the stub's icon, a cask, at 32 x 32 and 48 x 48 pixels with 32
-// bits per pixel, and writes it as an icon file for the resource compiler.
-#include <algorithm>
-#include <cmath>
+// draw-icon OUTPUT.ico: draws the stub's icon, a cask, at 32 x 32 and 48 x 48 pixels and writes
+// it as an icon file for the resource compiler. Each image is a PNG, which Windows reads in
+// icons of any size since Vista: a quarter of the room of the plain bitmap.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ui/cask_picture.h"
+
 namespace {
 
-struct Colour {
-    double r, g, b, a;
-};
-
-constexpr Colour CLEAR{0, 0, 0, 0};
-constexpr Colour WOOD{156, 98, 48, 1};
-constexpr Colour LID{196, 140, 78, 1};
-constexpr Colour HOOP{84, 88, 98, 1};
-constexpr double TOP = -0.86, BOTTOM = 0.9;
-
-// Half the cask's width at height v: the staves bulge in the middle.
-double half_width(double v) { return 0.58 + 0.2 * (1 - v * v); }
-
-Colour shaded(Colour c, double factor) { return {c.r * factor, c.g * factor, c.b * factor, c.a}; }
-
-// The colour at (u, v), both from -1 to 1, v downwards; light comes from the upper left.
-Colour cask_at(double u, double v) {
-    double lid_height = 0.14, width = half_width(TOP);
-    double lid = (u * u) / (width * width) + (v - TOP) * (v - TOP) / (lid_height * lid_height);
-    if (lid <= 1) return shaded(LID, lid > 0.7 ? 0.7 : 1.0 - 0.15 * (u + 0.5) * (u + 0.5));
-    if (v < TOP || v > BOTTOM) return CLEAR;
-    double across = u / half_width(v);  // -1 at the left edge of the staves, 1 at the right
-    if (std::abs(across) > 1) return CLEAR;
-    double light = 0.72 + 0.38 * std::cos((across + 0.35) * 1.5);
-    for (double hoop : {-0.52, 0.58})
-        if (std::abs(v - hoop) < 0.075) return shaded(HOOP, light);
-    double stave = std::abs(std::fmod(across * 3.5 + 10.5, 1.0) - 0.5);
-    return shaded(WOOD, light * (stave > 0.44 ? 0.62 : 1.0));
-}
-
-// BGRA rows from the bottom up, as the icon format stores them; 4 x 4 samples a pixel.
-std::vector<uint8_t> draw(int size) {
-    std::vector<uint8_t> pixels;
-    constexpr int SAMPLES = 4;
-    for (int y = size - 1; y >= 0; --y)
-        for (int x = 0; x < size; ++x) {
-            Colour sum = CLEAR;
-            for (int sy = 0; sy < SAMPLES; ++sy)
-                for (int sx = 0; sx < SAMPLES; ++sx) {
-                    double u = ((x + (sx + 0.5) / SAMPLES) / size) * 2 - 1;
-                    double v = ((y + (sy + 0.5) / SAMPLES) / size) * 2 - 1;
-                    Colour c = cask_at(u, v);
-                    sum = {sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
-                }
-            double alpha = sum.a / (SAMPLES * SAMPLES);
-            auto channel = [&](double total) { return uint8_t(sum.a > 0 ? std::clamp(total / sum.a, 0.0, 255.0) : 0); };
-            pixels.insert(pixels.end(), {channel(sum.b), channel(sum.g), channel(sum.r), uint8_t(alpha * 255 + 0.5)});
-        }
-    return pixels;
-}
-
-void put(std::string& out, uint32_t value, int bytes) {
+void put_little_endian(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
 }
 
-// One image of the file: a bitmap header of twice the height (colour and mask), the colour
-// rows, and an all-clear mask, since the alpha channel carries the shape.
-std::string image(int size) {
+void put_big_endian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift & 0xFF);
+}
+
+void put_chunk(std::string& png, const char* type, const std::string& data) {
+    put_big_endian(png, uint32_t(data.size()));
+    std::string typed = type + data;
+    png += typed;
+    put_big_endian(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// The rows with one PNG filter for all of them: 0 none, 1 the left neighbour, 2 the one above,
+// 3 their average, 4 Paeth's predictor.
+std::string filtered_rows(const std::vector<uint8_t>& rgba, int size, int filter) {
+    const size_t row_bytes = size_t(size) * 4;
     std::string out;
-    put(out, 40, 4);
-    put(out, uint32_t(size), 4);
-    put(out, uint32_t(size * 2), 4);
-    put(out, 1, 2);
-    put(out, 32, 2);
-    out.append(24, '\0');  // no compression, size and resolution left to the reader, no palette
-    std::vector<uint8_t> pixels = draw(size);
-    out.append(pixels.begin(), pixels.end());
-    int mask_row = ((size + 31) / 32) * 4;
-    out.append(size_t(mask_row * size), '\0');
+    for (size_t y = 0; y < size_t(size); ++y) {
+        out += char(filter);
+        for (size_t i = 0; i < row_bytes; ++i) {
+            int value = rgba[y * row_bytes + i];
+            int left = i >= 4 ? rgba[y * row_bytes + i - 4] : 0;
+            int above = y > 0 ? rgba[(y - 1) * row_bytes + i] : 0;
+            int corner = i >= 4 && y > 0 ? rgba[(y - 1) * row_bytes + i - 4] : 0;
+            int estimate = left + above - corner;
+            int paeth = std::abs(estimate - left) <= std::abs(estimate - above) &&
+                                std::abs(estimate - left) <= std::abs(estimate - corner)
+                            ? left
+                        : std::abs(estimate - above) <= std::abs(estimate - corner) ? above
+                                                                                      : corner;
+            const int predicted[] = {0, left, above, (left + above) / 2, paeth};
+            out += char(value - predicted[filter]);
+        }
+    }
     return out;
+}
+
+std::string deflated(const std::string& data, int strategy) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, strategy);
+    std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A PNG of 8-bit red, green, blue and alpha, with the filter and compression that make it
+// smallest.
+std::string png_image(int size) {
+    std::vector<uint8_t> rgba = draw_cask(size);
+    std::string smallest;
+    for (int filter = 0; filter <= 4; ++filter)
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
+            std::string data = deflated(filtered_rows(rgba, size, filter), strategy);
+            if (smallest.empty() || data.size() < smallest.size()) smallest = data;
+        }
+    std::string header;
+    put_big_endian(header, uint32_t(size));
+    put_big_endian(header, uint32_t(size));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits per channel, RGBA, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", smallest);
+    put_chunk(png, "IEND", "");
+    return png;
 }
 
 }  // namespace
@@ -90,19 +97,19 @@ int main(int argc, char** argv) {
     }
     const int sizes[] = {32, 48};
     std::string directory, images;
-    put(directory, 0, 2);
-    put(directory, 1, 2);  // an icon, not a cursor
-    put(directory, 2, 2);
+    put_little_endian(directory, 0, 2);
+    put_little_endian(directory, 1, 2);  // an icon, not a cursor
+    put_little_endian(directory, 2, 2);
     uint32_t offset = 6 + 16 * 2;
     for (int size : sizes) {
-        std::string bytes = image(size);
+        std::string bytes = png_image(size);
         directory += char(size);
         directory += char(size);
-        put(directory, 0, 2);  // no palette, reserved
-        put(directory, 1, 2);  // planes
-        put(directory, 32, 2);
-        put(directory, uint32_t(bytes.size()), 4);
-        put(directory, offset, 4);
+        put_little_endian(directory, 0, 2);  // no palette, reserved
+        put_little_endian(directory, 1, 2);  // planes
+        put_little_endian(directory, 32, 2);
+        put_little_endian(directory, uint32_t(bytes.size()), 4);
+        put_little_endian(directory, offset, 4);
         offset += uint32_t(bytes.size());
         images += bytes;
     }

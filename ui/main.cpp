@@ -2,6 +2,8 @@
 // installs and says comes from the package behind it.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "install/installer_state.h"
 #include "package/reader.h"
 #include "ui/closing_message.h"
@@ -25,7 +27,10 @@ int installer_main() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// The process starts here rather than in the C runtime's start-up code, which would do nothing
+// for the stub: it takes no arguments and has no static constructors or destructors, and
+// msvcrt.dll sets itself up when it is loaded. exit() ends as a return from main would.
+extern "C" void stub_entry() {
     // setup.exe is started from a Downloads folder that holds other people's files; a DLL there
     // named like one Windows loads on demand (uxtheme.dll, version.dll, ...) would run inside
     // the installer. From here on DLLs come from system32 only, whoever asks for them: the
@@ -34,5 +39,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // (README, "Safe from planted DLLs"). The call is imported, not looked up: a Windows 7
     // without update KB2533623 lacks it and refuses to start the stub rather than run it open.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return installer_main();
+    exit(installer_main());
 }

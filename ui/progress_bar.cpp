@@ -20,18 +20,29 @@ void draw_fill_lines(HDC context, int left, int top, int right, int bottom) {
     }
 }
 
+// The filled width on the screen; -1 when the bar must be drawn whole.
+int64_t shown_fill_width = -1;
+
 }  // namespace
 
 void draw_progress_bar(HWND window, uint32_t done, uint32_t total) {
     if (total == 0) return;
-    HDC context = GetDC(window);
     RECT client;
     GetClientRect(window, &client);
     // 64 bits: nearly 4 GiB times a bar of a few hundred pixels needs about 40. More done than
     // total promised runs the fill past the outline, up to the window's edge and no further.
     uint64_t fill_width = uint64_t(uint32_t(client.right - 63)) * done / total;
     uint64_t widest = client.right > 32 ? uint64_t(client.right - 32) : 0;
+    if (fill_width > widest) fill_width = widest;
+    if (int64_t(fill_width) == shown_fill_width) return;
+    shown_fill_width = int64_t(fill_width);
+    HDC context = GetDC(window);
     draw_outline(context, 30, 50, client.right - 30, 60);
-    draw_fill_lines(context, 32, 52, 32 + int(fill_width < widest ? fill_width : widest), 58);
+    draw_fill_lines(context, 32, 52, 32 + int(fill_width), 58);
     ReleaseDC(window, context);
+}
+
+void redraw_progress_bar(HWND window, uint32_t done, uint32_t total) {
+    shown_fill_width = -1;
+    draw_progress_bar(window, done, total);
 }

@@ -18,7 +18,7 @@ void paint(HWND window) {
     draw_heading(context, client, installer.header.product_name);
     if (installer.progress_total == 0) TextOutA(context, 68, 48, PROMPT, sizeof PROMPT - 1);
     ReleaseDC(window, context);
-    if (installer.progress_total != 0) draw_progress();
+    redraw_progress_bar(window, installer.bytes_done, installer.progress_total);
 }
 
 // The first press: the prompt makes way for the bar, and the installation runs to its end

@@ -2,11 +2,16 @@
 // its uninstall log "__uninst.dat" describes it, and then itself.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "uninstaller/self_removal.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // As in the installer stub (ui/main.cpp): DLLs from system32 only, from here on. Its second
-    // and third stages run from the Windows Temp folder, where every user may leave files.
+// As in the installer stub (ui/main.cpp), the process starts here rather than in the C
+// runtime's start-up code, which would do nothing for it: its stage comes from the command line
+// as Windows holds it.
+extern "C" void uninstaller_entry() {
+    // As in the stub: DLLs from system32 only, from here on. Its second and third stages run
+    // from the Windows Temp folder, where every user may leave files.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return run_stage(GetCommandLineA());
+    exit(run_stage(GetCommandLineA()));
 }

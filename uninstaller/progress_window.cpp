@@ -22,7 +22,7 @@ void paint(HWND window) {
     GetClientRect(window, &client);
     draw_heading(context, client, progress.heading);
     ReleaseDC(window, context);
-    draw_progress_bar(window, progress.done, progress.total);
+    redraw_progress_bar(window, progress.done, progress.total);
 }
 
 LRESULT CALLBACK progress_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -4,4 +4,5 @@ add_executable(caskerel-uninstall WIN32
   self_removal.cpp uninstallation.cpp)
 target_link_libraries(caskerel-uninstall PRIVATE
   caskerel_removal_plan caskerel_windows_ui caskerel_manifest caskerel_code_options)
-target_link_options(caskerel-uninstall PRIVATE -static -s -Wl,--gc-sections)
+# No C runtime start-up code, as in the stub: it begins in uninstaller_entry.
+target_link_options(caskerel-uninstall PRIVATE -static -s -Wl,--gc-sections -nostartfiles -Wl,-e,uninstaller_entry)

@@ -1,6 +1,7 @@
-// drive-installer SETUP SCREENSHOT: installs SETUP as a user would (Install, Completed, and
-// No to the offer to start the product), saves a picture of the window taken during the
-// installation, and prints what was installed: the tree, the shortcuts and the uninstall log.
+// drive-installer SETUP [PICTURES]: installs SETUP as a user would (Install, Completed, and No
+// to the offer to start the product) and prints what was installed: the tree, the shortcuts and
+// the uninstall log. With PICTURES, a folder, it asks for pictures of the window as the screen
+// shows it before, during and after the installation (see request_picture).
 #include <windows.h>
 
 #include <cstdio>
@@ -38,38 +39,34 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     return opened;
 }
 
-HWND wait_for_button(HWND window, const char* text) {
-    HWND button = nullptr;
-    wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, TIMEOUT_MS);
-    return button;
+// Whether the client area shows the progress bar with the fill a third of the way along row 55
+// or more, but not all of it. The button was greyed and relabelled before the bar was first
+// drawn, so it shows "Installing..." by then.
+bool shows_bar_part_filled(const Pixels& pixels) {
+    return shows_progress_bar(pixels) && is_dark(pixels.at(32 + (pixels.width - 63) / 3, 55)) &&
+           !is_dark(pixels.at(pixels.width - 32, 55));
 }
 
-// Whether it shows the button too (its dark lower edge).
-bool shows_button(const Pixels& pixels) { return is_dark(pixels.at(pixels.width / 2, pixels.height - 11)); }
+// Whether the window stands still on the screen: drawing reaches it a moment after it is made.
+bool settled(HWND window) {
+    Pixels before = capture_client(window);
+    Sleep(200);
+    return capture_client(window).rgb == before.rgb;
+}
 
-// Catches the installation in the act. What the installer draws reaches the screen a moment
-// later, so its thread runs in short steps and is held for each look; the best picture is
-// one with the bar and the button, the next best one with the bar alone.
-bool screenshot_during_installation(HWND window, HWND button, const std::string& path) {
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window, nullptr));
-    bool caught = false, complete = false;
-    for (DWORD start = GetTickCount(); !complete && GetTickCount() - start < TIMEOUT_MS;) {
-        SuspendThread(thread);
-        std::string text = window_text(button);
-        if (text == "Installing...") {
-            Pixels pixels = capture_client(window);
-            if (shows_progress_bar(pixels)) {
-                save_png(pixels, path);
-                caught = true;
-                complete = shows_button(pixels);
-            }
-        }
-        ResumeThread(thread);
-        complete |= text == "Completed";
-        Sleep(1);
-    }
-    CloseHandle(thread);
-    return caught;
+// Asks whoever started us for a picture of the screen: writes PICTURES\NAME.request with the
+// window's place on the screen (left, top, width, height) and waits until that file is gone.
+// The picture is the screen's, taken from outside Wine, so it is what a user sees.
+void request_picture(const std::string& pictures, const char* name, HWND window) {
+    RECT area;
+    GetWindowRect(window, &area);
+    std::string request = pictures + "\\" + name + ".request", unfinished = request + ".new";
+    write_file(unfinished, std::to_string(area.left) + " " + std::to_string(area.top) + " " +
+                               std::to_string(area.right - area.left) + " " + std::to_string(area.bottom - area.top) +
+                               "\n");
+    MoveFileExA(unfinished.c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!wait_until([&] { return GetFileAttributesA(request.c_str()) == INVALID_FILE_ATTRIBUTES; }, TIMEOUT_MS))
+        throw std::runtime_error(std::string("nobody took the picture ") + name);
 }
 
 void print_tree(const fs::path& top) {
@@ -107,11 +104,11 @@ void print_log(const std::string& log_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: drive-installer SETUP SCREENSHOT\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: drive-installer SETUP [PICTURES]\n");
         return 1;
     }
-    const std::string setup = argv[1], screenshot = argv[2];
+    const std::string setup = argv[1], pictures = argc == 3 ? argv[2] : "";
     std::string install_dir;
     if (!read_install_dir(setup, install_dir)) {
         fprintf(stderr, "drive-installer: %s: not an installer\n", setup.c_str());
@@ -121,15 +118,36 @@ int main(int argc, char** argv) {
     try {
         Program program = start_program(setup, "", fs::path(setup).parent_path().string());
         HWND window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", TIMEOUT_MS);
-        HWND button = window ? wait_for_button(window, "Install") : nullptr;
+        HWND button = window ? wait_for_button(window, "Install", TIMEOUT_MS) : nullptr;
         if (!button) throw std::runtime_error("the installer window did not appear");
+        if (!pictures.empty()) {
+            wait_until([&] { return settled(window); }, TIMEOUT_MS);
+            request_picture(pictures, "before", window);
+        }
         printf("Pressing \"Install\"\n");
-        DWORD pressed = GetTickCount();
         click(button);
-        bool caught = screenshot_during_installation(window, button, screenshot);
-        if (!wait_for_button(window, "Completed")) throw std::runtime_error("the installation did not complete");
-        printf("Installation took %lu ms\n", GetTickCount() - pressed);
-        if (!caught) save_png(capture_client(window), screenshot);
+        if (!pictures.empty()) {
+            // Only watched from here: the installer runs at its own pace.
+            bool caught = false;
+            wait_until(
+                [&] {
+                    std::string text = window_text(button);
+                    Pixels pixels = capture_client(window);
+                    caught = text == "Installing..." && shows_bar_part_filled(pixels);
+                    return caught || text == "Completed";
+                },
+                TIMEOUT_MS);
+            if (caught)
+                request_picture(pictures, "during", window);
+            else
+                printf("The installation was too quick for a picture during it\n");
+        }
+        if (!wait_for_button(window, "Completed", TIMEOUT_MS))
+            throw std::runtime_error("the installation did not complete");
+        if (!pictures.empty()) {
+            wait_until([&] { return settled(window); }, TIMEOUT_MS);
+            request_picture(pictures, "after", window);
+        }
         printf("Pressing \"Completed\"\n");
         click(button);
         HWND box = nullptr;
@@ -143,8 +161,6 @@ int main(int argc, char** argv) {
         printf("%s box: %s\n", window_text(box).c_str(), message_box_text(box).c_str());
         press_button(box, has_button(box, IDNO) ? IDNO : IDOK);
         printf("Installer exit status: %lu\n", wait_for_exit(program, TIMEOUT_MS));
-        printf("Window during the installation: %s%s\n", screenshot.c_str(),
-               caught ? "" : " (the installation was too quick to catch; this is the finished window)");
 
         printf("\nInstalled in %s:\n", install_dir.c_str());
         print_tree(install_dir);

@@ -30,7 +30,8 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
     if ((query->process_id != ANY_PROCESS && owner != query->process_id) || !IsWindowVisible(window) ||
         !GetClassNameA(window, class_name, sizeof class_name))
         return TRUE;
-    if (lstrcmpA(class_name, query->class_name) != 0 || window_text(window) != query->title) return TRUE;
+    if (lstrcmpA(class_name, query->class_name) != 0 || (query->title && window_text(window) != query->title))
+        return TRUE;
     query->found = window;
     return FALSE;
 }
@@ -75,6 +76,12 @@ HWND wait_for_window(DWORD process_id, const char* class_name, const char* title
         },
         timeout_ms);
     return query.found;
+}
+
+HWND wait_for_button(HWND window, const char* text, DWORD timeout_ms) {
+    HWND button = nullptr;
+    wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, timeout_ms);
+    return button;
 }
 
 std::string window_text(HWND window) {

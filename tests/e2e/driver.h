@@ -23,10 +23,12 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 // Asks `done` every few milliseconds until it says yes or the time is up; its last answer.
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
-// A visible top-level window of the process with this class and title; null after the timeout.
-// ANY_PROCESS finds a window of a program's descendants too.
+// A visible top-level window of the process with this class and title (any title when it is
+// null); null after the timeout. ANY_PROCESS finds a window of a program's descendants too.
 constexpr DWORD ANY_PROCESS = 0;
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
+// A button of `window` labelled `text`; null after the timeout.
+HWND wait_for_button(HWND window, const char* text, DWORD timeout_ms);
 
 // A message box's parts: its text, its icon (told apart by comparing what the screen shows
 // with the system's own icons drawn here) and its buttons.

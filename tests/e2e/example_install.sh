@@ -50,7 +50,7 @@ wine_reg import "Z:$work/test-folders.reg"
 install_example() {
   local setup=$1 report="$work/drive-installer.txt"
   if [ -n "${2:-}" ]; then exec 3>"$2"; else exec 3>&2; fi
-  "$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$setup" "Z:$work/installing.png" > "$report" 2>&3 ||
+  "$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$setup" > "$report" 2>&3 ||
     fail "drive-installer: $(cat "$report")"
   exec 3>&-
   grep -q "Installer exit status: 0" "$report" || fail "$setup did not end with status 0"

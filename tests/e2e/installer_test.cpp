@@ -6,12 +6,14 @@
 
 namespace fs = std::filesystem;
 
+std::string stub_path() {
+    const char* unix_path = getenv("CASKEREL_STUB");
+    if (!unix_path) throw std::runtime_error("CASKEREL_STUB is not set");
+    return windows_path_of_unix(unix_path);
+}
+
 const std::string& stub_bytes() {
-    static const std::string bytes = [] {
-        const char* unix_path = getenv("CASKEREL_STUB");
-        if (!unix_path) throw std::runtime_error("CASKEREL_STUB is not set");
-        return read_file(windows_path_of_unix(unix_path));
-    }();
+    static const std::string bytes = read_file(stub_path());
     return bytes;
 }
 

@@ -9,7 +9,9 @@
 #include "tests/e2e/driver.h"
 #include "tests/support/installer_file.h"
 
-// The built stub, named by the environment variable CASKEREL_STUB (a Unix path).
+// The built stub, named by the environment variable CASKEREL_STUB (a Unix path): its Windows
+// path and its bytes.
+std::string stub_path();
 const std::string& stub_bytes();
 
 class InstallerTest : public testing::Test {

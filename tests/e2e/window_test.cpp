@@ -253,6 +253,22 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
     EXPECT_EQ(std::filesystem::file_size(install_dir + "\\big.bin"), size);
 }
 
+TEST_F(WindowTest, RestoredAfterTheInstallationItShowsTheFullBar) {
+    const std::string data(100000, 'd');
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(
+        package({"Orbit", install_dir, "", "", ""}, [&](PackageWriter& w) { w.file("data.bin", data); }),
+        uint32_t(data.size()))));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(wait_until([&] { return IsIconic(window) != FALSE; }, 5000));
+    PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pixels pixels = client_once([](const Pixels& p) { return bar_outline_drawn(p) && fill_width(p) == p.width - 63; });
+    EXPECT_TRUE(heading_and_rule_drawn(pixels));
+    EXPECT_TRUE(bar_outline_drawn(pixels));
+    EXPECT_EQ(fill_width(pixels), pixels.width - 63);
+}
+
 TEST_F(WindowTest, InstallerFileIsHeldOpenUntilTheLoopEnds) {
     // While the package is open the file cannot be renamed (it is open without sharing
     // deletion); once it is closed, before the closing message, it can.
