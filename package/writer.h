@@ -1,13 +1,16 @@
 // Writes a package behind a stub: package_total, then one bzip2 stream of the content that
-// the caller supplies in order (header, shortcut table, records).
+// the caller supplies in order (header, shortcut table, records). The stream is the one that
+// libbz2 alone would write, byte for byte, however many threads compress its blocks.
 #pragma once
-
-#include <bzlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "package/block_splitter.h"
+#include "package/block_workers.h"
+#include "package/stream_joiner.h"
 
 struct HeaderText {
     std::string product_name, install_dir, run_command, web_address, publisher;
@@ -20,9 +23,9 @@ struct ShortcutText {
 class PackageWriter {
 public:
     // Writes package_total at the position of `out` and starts the compressed stream.
-    // block_size is bzip2's, 1 to 9 (100 to 900 KB).
-    PackageWriter(FILE* out, uint32_t package_total, int block_size = 9);
-    ~PackageWriter();
+    // block_size is bzip2's, 1 to 9 (100 to 900 KB); `threads` compress blocks side by side,
+    // and 1 compresses on the caller's thread.
+    PackageWriter(FILE* out, uint32_t package_total, int block_size = 9, unsigned threads = 1);
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 
@@ -44,16 +47,15 @@ public:
     bool finish();
 
     uint64_t content_bytes() const { return content_bytes_; }
-    uint64_t compressed_bytes() const { return compressed_bytes_; }
+    // The stream's bytes written so far.
+    uint64_t compressed_bytes() const { return joiner_.bytes_written(); }
 
 private:
-    bool compress(int action);
-
     FILE* out_;
-    bz_stream stream_{};
     bool ok_ = true;
     bool finished_ = false;
     uint64_t content_bytes_ = 0;
-    uint64_t compressed_bytes_ = 0;
-    char output_[64 * 1024];
+    StreamJoiner joiner_;
+    BlockWorkers workers_;
+    BlockSplitter splitter_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # example_installer_test.sh BUILD_DIR: the example installer made by `caskerel build`, installed
 # under Wine by drive-installer, holds what `caskerel extract` finds in it, its shortcuts say
-# what the manifest says, and its uninstall log reads as expected. Runs inside the Wine
+# what the manifest says, and its uninstall log reads as expected. The example grown to many
+# blocks, compressed by several threads, installs as built too. Runs inside the Wine
 # environment of scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,7 +12,7 @@ work="$build/example-test"
 installed="$WINEPREFIX/drive_c/caskerel-e2e/example"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-rm -rf "$work" "$installed"
+rm -rf "$work" "$installed" "$WINEPREFIX/drive_c/caskerel-e2e/example-large"
 mkdir -p "$work"
 "$caskerel" -q build "$root/examples/caskerel.toml" -o "$work/setup.exe" --install-dir 'C:\caskerel-e2e\example\Orbit'
 "$caskerel" -q extract "$work/setup.exe" "$work/expected"
@@ -48,4 +49,19 @@ check_link "$installed/Desktop/Orbit.lnk" 'C:\Program Files\Orbit\README.txt' 'C
   'Read about Orbit'
 check_link "$installed/Programs/Orbit/Orbit manual.lnk" 'C:\Program Files\Orbit\docs\manual.txt' \
   'C:\Program Files\Orbit\docs' 'The Orbit manual'
-echo "example installer: installed as built"
+
+# About 20 blocks of 100 KB, some text, some noise, and a run of zeros over two of them.
+large="$work/large"
+cp -r "$root/examples/orbit" "$large"
+seq -f "line %g of the star catalogue" 1 40000 > "$large/data/catalogue.txt"
+head -c 300000 /dev/urandom > "$large/data/noise.bin"
+head -c 6000000 /dev/zero > "$large/data/zeros.bin"
+"$caskerel" -q build "$root/examples/caskerel.toml" -o "$work/large.exe" --source "$large" \
+  --install-dir 'C:\caskerel-e2e\example-large\Orbit' --block-size 1 -j 3
+"$caskerel" -q extract "$work/large.exe" "$work/large-expected"
+"$root/scripts/wine-run.sh" "$build/bin/drive-installer.exe" "Z:$work/large.exe" "Z:$work/large-installing.png" \
+  > "$work/large-drive-installer.txt" || fail "drive-installer: $(cat "$work/large-drive-installer.txt")"
+grep -q "Installer exit status: 0" "$work/large-drive-installer.txt" || fail "the large installer did not end with status 0"
+diff -r --exclude=__uninst.dat "$work/large-expected" "$WINEPREFIX/drive_c/caskerel-e2e/example-large/Orbit" ||
+  fail "the large installer's tree differs from its package"
+echo "example installer: installed as built, and from many blocks compressed side by side"

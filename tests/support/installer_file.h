@@ -14,6 +14,7 @@ struct InstallerFile {
     std::string stub;  // the bytes ahead of the package
     uint32_t package_total = 0;
     int block_size = 9;
+    unsigned threads = 1;  // that compress the package's blocks
 };
 
 // The installer's bytes; throws when they cannot be made.

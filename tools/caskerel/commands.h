@@ -1,8 +1,10 @@
 // The subcommands of caskerel. Each throws a CommandError when it fails.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
@@ -15,7 +17,12 @@ struct BuildOptions {
     std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
     std::optional<unsigned> code_page;
     int block_size = 9;
+    // Threads that compress blocks side by side; the installer is the same for any number.
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
+
+// Each thread has up to two blocks in hand and libbz2's 8 MB of work space.
+constexpr unsigned MAX_JOBS = 256;
 
 void run_build(const BuildOptions& options, Reporter& reporter);
 

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     build_command->add_option("--block-size", build.block_size, "bzip2 block size in units of 100 KB")
         ->check(CLI::Range(1, 9))
         ->capture_default_str();
+    build_command->add_option("-j,--jobs", build.jobs, "Threads that compress side by side (default: the number of cores)")
+        ->check(CLI::Range(1u, MAX_JOBS))
+        ->capture_default_str();
 
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;
