@@ -50,7 +50,7 @@ check_link "$installed/Desktop/Orbit.lnk" 'C:\Program Files\Orbit\README.txt' 'C
 check_link "$installed/Programs/Orbit/Orbit manual.lnk" 'C:\Program Files\Orbit\docs\manual.txt' \
   'C:\Program Files\Orbit\docs' 'The Orbit manual'
 
-# About 20 blocks of 100 KB, some text, some noise, and a run of zeros over two of them.
+# 18 blocks of 100 KB: text, noise, and a run of zeros over two of them.
 large="$work/large"
 cp -r "$root/examples/orbit" "$large"
 seq -f "line %g of the star catalogue" 1 40000 > "$large/data/catalogue.txt"
