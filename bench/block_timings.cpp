@@ -1,18 +1,17 @@
 // block-timings LEVEL [REPEATS] < CONTENT: times the steps of `caskerel build -j` on CONTENT, a
 // package's decompressed stream, all on one thread: cutting each block, compressing it (the
-// median of REPEATS, default 3, against other work on the machine), joining it into the
-// stream. From those times it works out how long the steps would take with 1, 2, 4 and 8
+// median of REPEATS, default 3), joining it into the stream. Times are the thread's processor
+// time, which other work on a shared machine disturbs less than the clock. From those times it works out how long the steps would take with 1, 2, 4 and 8
 // threads compressing on as many cores: blocks go to the first free thread in order, at most
 // two a thread are in hand, and no build beats the total work shared evenly over the cores.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <numeric>
 #include <queue>
 #include <string>
 #include <vector>
@@ -27,32 +26,34 @@ struct BlockSteps {
     double cut = 0, compress = 0, join = 0;  // seconds
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double thread_seconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 std::vector<BlockSteps> time_blocks(const std::string& content, int level, int repeats) {
     std::vector<BlockSteps> blocks;
     FILE* nowhere = fopen("/dev/null", "wb");
     StreamJoiner joiner(nowhere, level);
-    auto cut_start = std::chrono::steady_clock::now();
+    double cut_start = thread_seconds();
     BlockSplitter splitter(level, [&](BlockRuns runs) {
         BlockSteps steps;
-        steps.cut = seconds_since(cut_start);
+        steps.cut = thread_seconds() - cut_start;
         CompressedBlock block;
         std::vector<double> times;
         for (int i = 0; i < repeats; ++i) {
-            auto start = std::chrono::steady_clock::now();
+            double start = thread_seconds();
             block = compress_block(runs, level);
-            times.push_back(seconds_since(start));
+            times.push_back(thread_seconds() - start);
         }
         std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
         steps.compress = times[repeats / 2];
-        auto start = std::chrono::steady_clock::now();
+        double start = thread_seconds();
         joiner.block(block);
-        steps.join = seconds_since(start);
+        steps.join = thread_seconds() - start;
         blocks.push_back(steps);
-        cut_start = std::chrono::steady_clock::now();
+        cut_start = thread_seconds();
     });
     // In the pieces that caskerel build reads files in.
     constexpr size_t PIECE = 64 * 1024;

@@ -28,8 +28,8 @@ public:
     void finish();
 
 private:
-    void write_run();
     void start_block();
+    void end_block();
 
     size_t full_;
     BlockSink sink_;

@@ -1,5 +1,7 @@
 #include "package/stream_joiner.h"
 
+#include <algorithm>
+
 #include "package/bzip2_stream.h"
 
 namespace {
@@ -40,16 +42,26 @@ void StreamJoiner::block(const CompressedBlock& block) {
     if (!block.ok) ok_ = false;
     if (!ok_) return;
     stream_crc_ = combine_block_crc(stream_crc_, block.crc);
-    // Whole bytes of the block, each split across the partial byte and the next.
-    uint64_t whole = block.bit_count / 8;
+    // Whole bytes of the block, each split across the partial byte and the next, straight
+    // into the buffer (the partial byte in a local: the stores could change members, as far as
+    // the compiler knows).
+    const unsigned char* in = block.bits.data();
+    const unsigned char* whole_end = in + block.bit_count / 8;
     unsigned shift = partial_bits_;
-    for (uint64_t i = 0; i < whole; ++i) {
-        unsigned char next = block.bits[i];
-        byte(static_cast<unsigned char>(partial_ | next >> shift));
-        partial_ = static_cast<unsigned char>(next << (8 - shift));
+    unsigned char partial = partial_;
+    while (in < whole_end) {
+        size_t at = buffer_.size();
+        size_t count = std::min<size_t>(WRITE_SIZE - at, whole_end - in);
+        buffer_.resize(at + count);
+        for (unsigned char *out = buffer_.data() + at, *end = out + count; out < end; ++out, ++in) {
+            *out = static_cast<unsigned char>(partial | *in >> shift);
+            partial = static_cast<unsigned char>(*in << (8 - shift));
+        }
+        if (buffer_.size() == WRITE_SIZE) flush();
     }
+    partial_ = partial;
     unsigned rest = block.bit_count % 8;
-    if (rest > 0) bits(block.bits[whole] >> (8 - rest), rest);
+    if (rest > 0) bits(*in >> (8 - rest), rest);
 }
 
 void StreamJoiner::finish() {
