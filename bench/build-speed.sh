@@ -6,11 +6,12 @@
 # at bzip2's largest block size, and compares the sizes. Each figure is the median of RUNS
 # (default 3), taken in turns, of the time on the clock and of the processor time.
 #
-# On a machine that others share, the clock says little, so build's speed on 1, 2, 4 and 8
-# cores is also worked out from processor times: block-timings times each block's steps on one
-# thread, and the rest of the build (walk, reading, start) is -j 1's processor time less its
-# blocks' steps, counted as never overlapped. The figures for 1 and N cores can be set beside
-# the measured ones as a check. Configure BUILD_DIR with -DCASKEREL_SANITIZE=OFF for numbers
+# On a machine that others share, the clock says little (and Linux gives each session its share
+# of the processors, however many threads it runs), so build's speed on 1, 2, 4 and 8 cores is
+# also worked out from processor times: in each turn block-timings times each block's steps on
+# one thread, and the rest of the build (walk, reading, start) is -j 1's processor time less
+# its blocks' steps, counted as never overlapped. On a quiet machine the figures for 1 and N
+# cores can be set beside the measured ones as a check. Configure BUILD_DIR with -DCASKEREL_SANITIZE=OFF for numbers
 # that mean something: the default build runs under AddressSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,12 +56,27 @@ stub=$(stat -c %s "$build_dir/bin/caskerel-stub.exe")
 "$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe" --block-size 9
 tail -c +$((stub + 5)) "$work/setup.exe" | bzip2 -d > "$work/content"
 
+# One thread's processor times for each block of the package's own stream, in the same turns.
+block_timings() {
+  "$build_dir/bin/block-timings" 9 1 < "$work/content" > "$work/blocks"
+  for key in cut compress join longest threads1 threads2 threads4 threads8; do
+    sed -n "s/^$key //p" "$work/blocks" >> "$work/$key.cpu"
+  done
+  # The rest of the build: -j 1's processor time less its blocks' steps.
+  awk "BEGIN { r = $(tail -1 "$work/one.cpu") - $(tail -1 "$work/threads1.cpu"); print (r > 0 ? r : 0) }" \
+    </dev/null >> "$work/rest.cpu"
+  for threads in 1 2 4 8; do
+    calc "$(tail -1 "$work/threads$threads.cpu") + $(tail -1 "$work/rest.cpu")" >> "$work/cores$threads.cpu"
+  done
+}
+
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq 1 "$runs"); do
   timed bzip2 sh -c "tar -C '$work' -cf - product | bzip2 -9 > '$work/product.tar.bz2'"
   timed same sh -c "bzip2 -9 < '$work/content' > '$work/content.bz2'"
   timed one "$caskerel" -q build "$work/caskerel.toml" -o "$work/one.exe" --block-size 9 -j 1
   timed all "$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe" --block-size 9 -j "$cores"
+  block_timings
 done
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 cmp -s "$work/one.exe" "$work/setup.exe" || { echo "build-speed.sh: -j 1 and -j $cores differ" >&2; exit 1; }
@@ -71,15 +87,11 @@ installer=$(stat -c %s "$work/setup.exe")
 package=$((installer - stub))
 tarball=$(stat -c %s "$work/product.tar.bz2")
 
-# One thread's processor times for each block of the package's own stream.
-"$build_dir/bin/block-timings" 9 "$runs" < "$work/content" > "$work/blocks"
-block() { sed -n "s/^$1 //p" "$work/blocks"; }
-
 clock() { median < "$work/$1.clock"; }
 cpu() { median < "$work/$1.cpu"; }
 printf 'content %d bytes in %d files, %d blocks of 900 KB; %d cores, load average %s before, %s after\n' \
-  "$content" "$files" "$(block blocks)" "$cores" "$load_before" "$load_after"
-printf '%-30s %8s %8s %9s\n' "median of $runs" "clock s" "cpu s" "speed-up over tar | bzip2 -9"
+  "$content" "$files" "$(sed -n 's/^blocks //p' "$work/blocks")" "$cores" "$load_before" "$load_after"
+printf '%-30s %8s %8s  %s\n' "median of $runs" "clock s" "cpu s" "speed-up over tar | bzip2 -9"
 row() { printf '%-30s %8.2f %8.2f %9.2f\n' "$1" "$2" "$3" "$(calc "$(clock bzip2) / $2")"; }
 row "tar | bzip2 -9" "$(clock bzip2)" "$(cpu bzip2)"
 row "bzip2 -9 of the same content" "$(clock same)" "$(cpu same)"
@@ -87,13 +99,11 @@ row "caskerel build -j 1" "$(clock one)" "$(cpu one)"
 row "caskerel build -j $cores" "$(clock all)" "$(cpu all)"
 printf '%-30s %8.2f %8.2f\n' "caskerel verify" "$(clock verify)" "$(cpu verify)"
 
-rest=$(awk "BEGIN { r = $(cpu one) - $(block threads1); print (r > 0 ? r : 0) }" </dev/null)
-printf '\nworked out from processor times, against tar | bzip2 -9 at %.2f s and bzip2 -9 of the same content at %.2f s:\n' \
-  "$(cpu bzip2)" "$(cpu same)"
+printf '\nworked out from processor times (median of %d), against tar | bzip2 -9 and bzip2 -9 of the same content:\n' "$runs"
 printf 'one thread: cut %.2f s, compress %.2f s, join %.2f s (longest block %.2f s); the rest %.2f s\n' \
-  "$(block cut)" "$(block compress)" "$(block join)" "$(block longest)" "$rest"
+  "$(cpu cut)" "$(cpu compress)" "$(cpu join)" "$(cpu longest)" "$(cpu rest)"
 for threads in 1 2 4 8; do
-  t=$(calc "$(block "threads$threads") + $rest")
+  t=$(cpu "cores$threads")
   printf '%-30s %8.2f %8s %9.2f %6.2f\n' "caskerel build on $threads cores" "$t" "" "$(calc "$(cpu bzip2) / $t")" \
     "$(calc "$(cpu same) / $t")"
 done
