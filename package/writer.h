@@ -20,12 +20,16 @@ struct ShortcutText {
     std::string link_path, target_path, working_dir, arguments, description;
 };
 
+// bzip2's block size in units of 100 KB where none is asked for. The stub's small-memory
+// decoder reads smaller blocks faster, larger ones compress better (bench/block-size.sh).
+constexpr int DEFAULT_BLOCK_SIZE = 5;
+
 class PackageWriter {
 public:
     // Writes package_total at the position of `out` and starts the compressed stream.
     // block_size is bzip2's, 1 to 9 (100 to 900 KB); `threads` compress blocks side by side,
     // and 1 compresses on the caller's thread.
-    PackageWriter(FILE* out, uint32_t package_total, int block_size = 9, unsigned threads = 1);
+    PackageWriter(FILE* out, uint32_t package_total, int block_size = DEFAULT_BLOCK_SIZE, unsigned threads = 1);
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 

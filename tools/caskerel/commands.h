@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "package/writer.h"
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
 
@@ -16,7 +17,7 @@ struct BuildOptions {
     // Each one set replaces the manifest's value.
     std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
     std::optional<unsigned> code_page;
-    int block_size = 9;
+    int block_size = DEFAULT_BLOCK_SIZE;
     // Threads that compress blocks side by side; the installer is the same for any number.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
