@@ -53,7 +53,9 @@ timed() {
 }
 
 stub=$(stat -c %s "$build_dir/bin/caskerel-stub.exe")
-"$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe" --block-size 9
+# Without the uninstaller, the package holds what the tar holds.
+build=("$caskerel" -q build "$work/caskerel.toml" --block-size 9 --no-uninstaller)
+"${build[@]}" -o "$work/setup.exe"
 tail -c +$((stub + 5)) "$work/setup.exe" | bzip2 -d > "$work/content"
 
 # One thread's processor times for each block of the package's own stream, in the same turns.
@@ -74,8 +76,8 @@ load_before=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq 1 "$runs"); do
   timed bzip2 sh -c "tar -C '$work' -cf - product | bzip2 -9 > '$work/product.tar.bz2'"
   timed same sh -c "bzip2 -9 < '$work/content' > '$work/content.bz2'"
-  timed one "$caskerel" -q build "$work/caskerel.toml" -o "$work/one.exe" --block-size 9 -j 1
-  timed all "$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe" --block-size 9 -j "$cores"
+  timed one "${build[@]}" -o "$work/one.exe" -j 1
+  timed all "${build[@]}" -o "$work/setup.exe" -j "$cores"
   block_timings
 done
 load_after=$(cut -d' ' -f1 /proc/loadavg)

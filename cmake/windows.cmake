@@ -1,5 +1,5 @@
-# The Windows half of the build, run by the native build as an external project with the
-# mingw-w64 toolchain: it needs the native seal-stub and icon, and the bzip2 source.
+# The Windows half (cmake/windows-half.cmake), run by the native build as an external project
+# with the mingw-w64 toolchain: it needs the native seal-stub and icon, and the bzip2 source.
 include(ExternalProject)
 ExternalProject_Add(windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -11,7 +11,7 @@ ExternalProject_Add(windows
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     -DBZIP2_SOURCE_DIR=${CMAKE_BINARY_DIR}/bzip2-src/source
     -DSEAL_STUB=$<TARGET_FILE:seal-stub>
-    -DSTUB_ICON=${CMAKE_BINARY_DIR}/ui/caskerel.ico
+    -DSTUB_ICON=${CMAKE_BINARY_DIR}/tools/caskerel.ico
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON
@@ -21,8 +21,15 @@ ExternalProject_Add(windows
 # costly); scripts/test.sh provides the X server and the Wine prefix.
 add_test(NAME e2e COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/e2e_tests.exe)
 set_tests_properties(e2e PROPERTIES
-  ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe"
+  ENVIRONMENT "CASKEREL_STUB=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-stub.exe;CASKEREL_UNINSTALLER=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/caskerel-uninstall.exe"
   TIMEOUT 1200)
 
-add_test(NAME example COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/example_installer_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(example PROPERTIES TIMEOUT 600)
+# The shell tests that install the example under Wine.
+function(add_example_install_test name script)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+add_example_install_test(example example_installer_test.sh)
+add_example_install_test(dll-planting dll_planting_test.sh)
+add_example_install_test(signing signed_installer_test.sh)
+add_example_install_test(uninstall uninstall_test.sh)

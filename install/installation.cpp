@@ -4,13 +4,17 @@
 #include <cstring>
 
 #include "install/installer_state.h"
+#include "install/installer_ui.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
-#include "package/record_names.h"
+#include "package/records.h"
 #include "platform/platform.h"
 
 namespace {
 
+// install_dir as the system reports it once it has been entered, with a trailing backslash:
+// where the walk starts, where the finish returns, what the log and the registration name.
+char install_root[CURRENT_PATH_BUFFER_SIZE];
 // The directory the records have reached, always ending with a backslash; the prefix of the
 // paths in the uninstall log.
 char current_path[CURRENT_PATH_BUFFER_SIZE];
@@ -23,19 +27,28 @@ struct RecordWalk {
     bool stop;            // the data cannot be trusted any further
 };
 
+// Reads the process's current directory into `path` (CURRENT_PATH_BUFFER_SIZE bytes) with a
+// trailing backslash, which the system gives a drive's root only.
+bool read_current_directory(char* path, size_t& length) {
+    if (!current_directory(path, CURRENT_PATH_BUFFER_SIZE - 1)) return false;
+    length = strlen(path);
+    if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
+    path[length] = '\0';
+    return true;
+}
+
+// Whether the process stands where `path` (with its trailing backslash) says, compared as
+// Windows compares names. The name rule keeps records to plain names; this catches whatever
+// it did not foresee, before anything is written in the wrong place.
+bool stands_in(const char* path, size_t length) {
+    char actual[CURRENT_PATH_BUFFER_SIZE];
+    size_t actual_length;
+    return read_current_directory(actual, actual_length) && same_path_without_case(actual, actual_length, path, length);
+}
+
 void mark_damaged(RecordWalk& walk) {
     installer.outcome.package_damaged = true;
     walk.stop = true;
-}
-
-// Reads the name of a record; null when the data is cut short or the name is not a plain
-// name, which ends the walk.
-char* read_record_name(RecordWalk& walk) {
-    char* name = read_package_string();
-    if (name && !installer.package.incomplete && is_plain_record_name(name)) return name;
-    free(name);
-    mark_damaged(walk);
-    return nullptr;
 }
 
 // Copies `size` bytes of file data from the package to `file`, or only consumes them when
@@ -44,7 +57,7 @@ bool copy_file_data(uint32_t size, FILE* file) {
     bool written = true;
     for (uint32_t done = 0; done < size;) {
         uint32_t length = size - done < EXTRACT_CHUNK_SIZE ? size - done : EXTRACT_CHUNK_SIZE;
-        uint32_t delivered = read_package_bytes(chunk, length);
+        uint32_t delivered = read_package_bytes(installer.package, chunk, length);
         if (file && fwrite(chunk, 1, delivered, file) != delivered) written = false;
         if (delivered < length) {
             // The stream has ended or broken: nothing more will arrive, and the file keeps
@@ -60,14 +73,26 @@ bool copy_file_data(uint32_t size, FILE* file) {
     return written;
 }
 
-void file_record(RecordWalk& walk) {
-    uint32_t size = read_package_u32();
-    char* name = read_record_name(walk);
-    if (!name) return;
+enum ExtractResult {
+    EXTRACT_WRITTEN,      // created and every byte written
+    EXTRACT_INCOMPLETE,   // created, but a write failed
+    EXTRACT_NOT_CREATED,  // could not be opened; its data was consumed all the same
+};
+
+// Writes the next `size` bytes of the package into the file `name` in the current directory,
+// in chunks of EXTRACT_CHUNK_SIZE with a progress redraw after each.
+ExtractResult extract_file(uint32_t size, const char* name) {
+    FILE* file = open_for_writing(name);
+    bool written = copy_file_data(size, file);
+    if (!file) return EXTRACT_NOT_CREATED;
+    written = fclose(file) == 0 && written;
+    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
+}
+
+void file_record(RecordWalk& walk, uint32_t size, const char* name) {
     if (walk.skip_depth > 0) {
         copy_file_data(size, nullptr);
         ++installer.outcome.files_failed;
-        free(name);
         return;
     }
     ExtractResult result = extract_file(size, name);
@@ -77,12 +102,9 @@ void file_record(RecordWalk& walk) {
     if (result != EXTRACT_NOT_CREATED && !is_uninstaller) log_add(LOG_FILE, current_path, name);
     if (is_uninstaller && walk.depth == 0 && result == EXTRACT_WRITTEN && !installer.package.incomplete)
         installer.outcome.uninstaller_extracted = true;
-    free(name);
 }
 
-void directory_record(RecordWalk& walk) {
-    char* name = read_record_name(walk);
-    if (!name) return;
+void directory_record(RecordWalk& walk, const char* name) {
     size_t name_length = strlen(name);
     if (walk.skip_depth > 0) {
         ++walk.skip_depth;
@@ -92,14 +114,20 @@ void directory_record(RecordWalk& walk) {
         walk.skip_depth = 1;
         ++installer.outcome.directories_failed;
     } else {
-        log_add(LOG_DIRECTORY, current_path, name);
         memcpy(current_path + current_path_length, name, name_length);
         current_path_length += name_length;
         current_path[current_path_length++] = '\\';
         current_path[current_path_length] = '\0';
         ++walk.depth;
+        if (!stands_in(current_path, current_path_length)) {
+            mark_damaged(walk);
+        } else {
+            // Logged without the trailing backslash.
+            current_path[current_path_length - 1] = '\0';
+            log_add(LOG_DIRECTORY, current_path, "");
+            current_path[current_path_length - 1] = '\\';
+        }
     }
-    free(name);
 }
 
 void parent_record(RecordWalk& walk) {
@@ -117,44 +145,31 @@ void parent_record(RecordWalk& walk) {
         --current_path_length;
     } while (current_path_length > 0 && current_path[current_path_length - 1] != '\\');
     current_path[current_path_length] = '\0';
-    change_directory("..");
+    if (!change_directory("..") || !stands_in(current_path, current_path_length)) mark_damaged(walk);
 }
 
-// Whether the kind byte read that ended the walk found the stream complete: the end met at a
-// record boundary, or a final one-byte record that changes nothing lasting.
-bool ended_cleanly(uint32_t delivered, unsigned char kind) {
-    int status = installer.package.last_status;
-    if (status != BZ_STREAM_END && status != BZ_SEQUENCE_ERROR) return false;
-    return delivered == 0 || (kind != RECORD_FILE && kind != RECORD_DIRECTORY);
-}
-
-// Unpacks the records below install_dir and returns how many directories below it the walk
-// stands in when it ends.
-uint32_t walk_records() {
-    size_t length = strlen(installer.header.install_dir);
-    memcpy(current_path, installer.header.install_dir, length + 1);
-    current_path_length = length;
+// Unpacks the records below install_dir, where the process stands.
+void walk_records() {
+    current_path_length = strlen(install_root);
+    memcpy(current_path, install_root, current_path_length + 1);
 
     RecordWalk walk{};
+    PackageRecord record;
     while (!walk.stop) {
-        if (installer.package.incomplete) {
-            mark_damaged(walk);
-            break;
+        RecordRead read = read_package_record(installer.package, record);
+        if (read == RECORD_READ) {
+            switch (record.kind) {
+            case RECORD_FILE: file_record(walk, record.size, record.name); break;
+            case RECORD_DIRECTORY: directory_record(walk, record.name); break;
+            case RECORD_PARENT: parent_record(walk); break;
+            default: break;  // a record without meaning, one byte long
+            }
+        } else if (read != RECORDS_ENDED) {
+            mark_damaged(walk);  // the data cannot be trusted any further
         }
-        unsigned char kind = 0;
-        uint32_t delivered = read_package_bytes(&kind, 1);
-        if (installer.package.last_status != BZ_OK) {
-            if (!ended_cleanly(delivered, kind)) installer.outcome.package_damaged = true;
-            break;
-        }
-        switch (kind) {
-        case RECORD_FILE: file_record(walk); break;
-        case RECORD_DIRECTORY: directory_record(walk); break;
-        case RECORD_PARENT: parent_record(walk); break;
-        default: break;  // a record without meaning, one byte long
-        }
+        free(record.name);
+        if (read != RECORD_READ) break;
     }
-    return walk.depth;
 }
 
 void make_shortcuts() {
@@ -168,20 +183,25 @@ void make_shortcuts() {
 
 void register_installation() {
     const PackageHeader& header = installer.header;
-    size_t length = strlen(header.install_dir);
+    size_t length = strlen(install_root);
     char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
     if (!uninstall_command) return;
-    memcpy(uninstall_command, header.install_dir, length);
+    memcpy(uninstall_command, install_root, length);
     memcpy(uninstall_command + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
     register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
     free(uninstall_command);
 }
 
-}  // namespace
-
+// Gives install_dir its trailing backslash, creates and enters the directory chain, and logs
+// the folder by the absolute path the system reports for it. False when the directory cannot
+// be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with its
+// backslash and terminator); nothing is made then.
 bool prepare_install_dir() {
     char*& install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
+    // The walk's current path starts as install_dir with its backslash: a longer one cannot be
+    // installed, and nothing is made for it.
+    if (length + 1 >= CURRENT_PATH_BUFFER_SIZE) return false;
     if (length == 0 || install_dir[length - 1] != '\\') {
         char* widened = static_cast<char*>(malloc(length + 2));
         if (!widened) return false;
@@ -190,7 +210,6 @@ bool prepare_install_dir() {
         free(install_dir);
         install_dir = widened;
     }
-    log_add(LOG_INSTALL_ROOT, "", install_dir);
 
     // Each component is entered relative to the one before; the trailing backslash makes the
     // last one count. A component that ends with a colon is a drive: its root is entered.
@@ -211,27 +230,25 @@ bool prepare_install_dir() {
         }
         component_length = 0;
     }
+    // The folder as the system names it: a relative install_dir becomes absolute here.
+    size_t root_length;
+    if (!read_current_directory(install_root, root_length)) return false;
+    log_add(LOG_INSTALL_ROOT, "", install_root);
     return true;
 }
 
-ExtractResult extract_file(uint32_t size, const char* name) {
-    FILE* file = open_for_writing(name);
-    bool written = copy_file_data(size, file);
-    if (!file) return EXTRACT_NOT_CREATED;
-    written = fclose(file) == 0 && written;
-    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
-}
+}  // namespace
 
 void run_installation() {
     InstallOutcome& outcome = installer.outcome;
     outcome.install_dir_unreachable = !prepare_install_dir();
     bool in_install_dir = false;
     if (!outcome.install_dir_unreachable) {
-        // Climbing back works for an install_dir relative to the starting directory too.
-        in_install_dir = true;
-        for (uint32_t depth = walk_records(); depth > 0; --depth) in_install_dir &= change_directory("..");
+        walk_records();
         make_shortcuts();
         if (outcome.uninstaller_extracted) register_installation();
+        // Back by the absolute path, not by climbing: where the walk ended is not trusted.
+        in_install_dir = change_directory(install_root) && stands_in(install_root, strlen(install_root));
     }
 
     char* install_dir = installer.header.install_dir;

@@ -10,21 +10,3 @@ constexpr uint32_t EXTRACT_CHUNK_SIZE = 32768;
 // Installs the open package. It always runs to its end, enables the button as "Completed" and
 // sets install_finished; what went wrong on the way is in installer.outcome.
 void run_installation();
-
-// Gives install_dir its trailing backslash, logs it and creates and enters the directory
-// chain. False when the directory cannot be made or entered.
-bool prepare_install_dir();
-
-enum ExtractResult {
-    EXTRACT_WRITTEN,      // created and every byte written
-    EXTRACT_INCOMPLETE,   // created, but a write failed
-    EXTRACT_NOT_CREATED,  // could not be opened; its data was consumed all the same
-};
-
-// Writes the next `size` bytes of the package into the file `name` in the current directory,
-// in chunks of EXTRACT_CHUNK_SIZE with a progress redraw after each.
-ExtractResult extract_file(uint32_t size, const char* name);
-
-// Provided by the user interface (ui/ in the stub, a recorder in the unit tests).
-void draw_progress();
-void enable_completed_button();

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char REPLACED_IN_KEY_NAME[] = "/\\ *?&~`!@#$:;%^()";
 
 }  // namespace
@@ -17,10 +16,11 @@ bool register_uninstall(const char* display_name, const char* uninstall_command,
     // An empty name would put the values on the list's own key.
     size_t name_length = strlen(display_name);
     if (name_length == 0) return false;
-    char* key_path = static_cast<char*>(malloc(sizeof UNINSTALL_KEY + name_length));
+    char* key_path = static_cast<char*>(malloc(sizeof UNINSTALL_LIST_KEY + 1 + name_length));
     if (!key_path) return false;
-    memcpy(key_path, UNINSTALL_KEY, sizeof UNINSTALL_KEY - 1);
-    char* key_name = key_path + sizeof UNINSTALL_KEY - 1;
+    memcpy(key_path, UNINSTALL_LIST_KEY, sizeof UNINSTALL_LIST_KEY - 1);
+    key_path[sizeof UNINSTALL_LIST_KEY - 1] = '\\';
+    char* key_name = key_path + sizeof UNINSTALL_LIST_KEY;
     for (size_t i = 0; i <= name_length; ++i)
         key_name[i] = display_name[i] && strchr(REPLACED_IN_KEY_NAME, display_name[i]) ? '_' : display_name[i];
 

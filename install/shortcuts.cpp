@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "install/uninstall_log.h"
+#include "package/record_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,6 +28,24 @@ bool is_absolute(const char* path) {
     char drive = path[0];
     return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
            is_separator(path[2]);
+}
+
+// Calls visit(end) for each name of the path after "X:\", copied zero-terminated into `name`;
+// `end` is the index just past it, the path's length for the link's own name. Names that
+// doubled separators leave empty are passed over. Stops at the first false.
+template <typename Visit>
+bool for_each_name(const char* link, size_t link_length, char* name, Visit visit) {
+    size_t name_length = 0;
+    for (size_t i = 3; i <= link_length; ++i) {
+        if (i < link_length && !is_separator(link[i])) {
+            name[name_length++] = link[i];
+            continue;
+        }
+        name[name_length] = '\0';
+        if (name_length > 0 && !visit(i)) return false;
+        name_length = 0;
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,30 +87,26 @@ const char* expand_link_path(const char* link_path) {
 bool create_link_folders(const char* link) {
     size_t link_length = strlen(link);
     char saved_directory[LINK_FOLDER_BUFFER_SIZE];
+    char name[LINK_FOLDER_BUFFER_SIZE];
+    // Every name on the way and the link's own follow the rule for record names, checked before
+    // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk".
     if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE ||
+        !for_each_name(link, link_length, name, [&](size_t) { return is_plain_record_name(name); }) ||
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;
 
     const char root[] = {link[0], ':', '\\', '\0'};
-    bool entered = change_directory(root);
-    char folder[LINK_FOLDER_BUFFER_SIZE];
-    size_t folder_length = 0;
-    size_t last_separator = 0;
-    for (size_t i = 3; entered && i < link_length; ++i) {
-        if (!is_separator(link[i])) {
-            folder[folder_length++] = link[i];
-            continue;
-        }
-        last_separator = i;
-        folder[folder_length] = '\0';
-        // Two separators in a row name no folder.
-        if (folder_length > 0) entered = enter_new_directory(folder);
-        folder_length = 0;
-    }
+    bool entered = change_directory(root) && for_each_name(link, link_length, name, [&](size_t end) {
+        return end == link_length || enter_new_directory(name);  // the link's own name makes no folder
+    });
     if (entered) {
-        memcpy(folder, link, last_separator);
-        folder[last_separator] = '\0';
-        log_add(LOG_LINK_FOLDER, "", folder);
+        // The folder as the link path spells it: up to its last separator after "X:\".
+        size_t folder_length = link_length;
+        while (folder_length > 3 && !is_separator(link[folder_length])) --folder_length;
+        if (folder_length == 3 && !is_separator(link[3])) folder_length = 0;
+        memcpy(name, link, folder_length);
+        name[folder_length] = '\0';
+        log_add(LOG_LINK_FOLDER, "", name);
     }
     change_directory(saved_directory);
     return entered;

@@ -21,7 +21,9 @@ const char* expand_link_path(const char* link_path);
 const char* shell_folder_path(const char* value_name);
 
 // Creates the missing folders of an absolute link path, logs the link's folder, and leaves
-// the current directory as it found it. False when a folder could not be made or entered.
+// the current directory as it found it. False when a folder could not be made or entered, or
+// a folder's or the link's own name is not one that Windows keeps as it is (the record-name
+// rule): nothing is logged then.
 bool create_link_folders(const char* link);
 
 // Makes and saves the shell link `link` that starts target_path, and logs it with its

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "install/installer_state.h"
-#include "package/little_endian.h"
 #include "platform/platform.h"
 
 void log_add(int kind, const char* prefix, const char* name) {
@@ -31,9 +30,9 @@ bool write_uninstall_log(const char* file_name) {
     for (const UninstallLogEntry* entry = installer.uninstall_log; entry; entry = entry->next) {
         // A path over 65535 bytes keeps the low 16 bits of its length and that many bytes,
         // so the file stays readable entry by entry.
-        size_t length = strlen(entry->path) & 0xFFFF;
-        unsigned char head[3] = {static_cast<unsigned char>(entry->kind)};
-        store_little_endian(uint32_t(length), head + 1, 2);
+        size_t length = strlen(entry->path) & MAX_LOG_PATH_LENGTH;
+        unsigned char head[LOG_ENTRY_HEAD_SIZE];
+        store_log_entry_head(entry->kind, length, head);
         fwrite(head, 1, sizeof head, file);
         fwrite(entry->path, 1, length, file);
     }

@@ -1,22 +1,14 @@
 // The uninstall log: every item an installation makes, collected newest first and written once
-// as "__uninst.dat". Each entry in the file is its kind (1 byte), the path length (u16 LE) and
-// the path bytes, without terminator; the file has nothing else.
+// as "__uninst.dat" (install/uninstall_log_format.h).
 #pragma once
 
-enum UninstallLogKind {
-    LOG_FILE = 0,
-    LOG_DIRECTORY = 1,
-    LOG_INSTALL_ROOT = 3,
-    LOG_LINK_FOLDER = 4,
-};
+#include "install/uninstall_log_format.h"
 
 struct UninstallLogEntry {
     int kind;
     char* path;
     UninstallLogEntry* next;  // the next older entry
 };
-
-constexpr const char UNINSTALL_LOG_NAME[] = "__uninst.dat";
 
 // Adds an entry for prefix followed directly by name. Entries live until the process ends.
 void log_add(int kind, const char* prefix, const char* name);

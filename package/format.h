@@ -19,21 +19,50 @@ constexpr unsigned char RECORD_PARENT = 2;     // go back to the parent director
 
 constexpr uint32_t MAX_STRING_LENGTH = 0xFFFF;
 
-// Every string is a zero-terminated heap block of its own, kept for the life of the process.
-struct PackageHeader {
-    char* product_name;
-    char* install_dir;
-    char* run_command;
-    char* web_address;
-    char* publisher;
+// The header's five strings and a shortcut's five. The stub holds them as zero-terminated heap
+// blocks, kept for the life of the process; the publisher's tools as std::string.
+template <typename Text>
+struct HeaderStrings {
+    Text product_name;
+    Text install_dir;
+    Text run_command;
+    Text web_address;
+    Text publisher;
 };
 
-struct ShortcutEntry {
-    char* link_path;
-    char* target_path;
-    char* working_dir;
-    char* arguments;
-    char* description;
+template <typename Text>
+struct ShortcutStrings {
+    Text link_path;
+    Text target_path;
+    Text working_dir;
+    Text arguments;
+    Text description;
+};
+
+using PackageHeader = HeaderStrings<char*>;
+using ShortcutEntry = ShortcutStrings<char*>;
+
+// One string of a header or shortcut: its name (in the manifest, the options and caskerel's
+// listing) and where it is kept.
+template <typename Strings, typename Text>
+struct StringField {
+    const char* name;
+    Text Strings::*member;
+};
+
+// The strings in the order that the package holds them.
+template <typename Text>
+constexpr StringField<HeaderStrings<Text>, Text> HEADER_FIELDS[] = {
+    {"product_name", &HeaderStrings<Text>::product_name}, {"install_dir", &HeaderStrings<Text>::install_dir},
+    {"run_command", &HeaderStrings<Text>::run_command},   {"web_address", &HeaderStrings<Text>::web_address},
+    {"publisher", &HeaderStrings<Text>::publisher},
+};
+
+template <typename Text>
+constexpr StringField<ShortcutStrings<Text>, Text> SHORTCUT_FIELDS[] = {
+    {"link_path", &ShortcutStrings<Text>::link_path},     {"target_path", &ShortcutStrings<Text>::target_path},
+    {"working_dir", &ShortcutStrings<Text>::working_dir}, {"arguments", &ShortcutStrings<Text>::arguments},
+    {"description", &ShortcutStrings<Text>::description},
 };
 
 // The uninstaller travels as an ordinary file at the top of the record walk.

@@ -9,7 +9,3 @@
 
 // volatile: the value in the file changes after compilation, so it must never be folded.
 extern const volatile uint32_t PACKAGE_OFFSET;
-
-// Opens the package behind the running stub. On failure it shows "Package error", "Missing
-// data" or "Data error" in a message box titled "Setup" and ends the process with status 1.
-void open_package();

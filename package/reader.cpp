@@ -2,24 +2,11 @@
 
 #include <cstdlib>
 
-#include "install/installer_state.h"
-#include "package/format.h"
 #include "package/little_endian.h"
 
-namespace {
-
-void read_shortcut(ShortcutEntry& entry) {
-    entry.link_path = read_package_string();
-    entry.target_path = read_package_string();
-    entry.working_dir = read_package_string();
-    entry.arguments = read_package_string();
-    entry.description = read_package_string();
-}
-
-}  // namespace
-
-PackageOpenResult open_package_file(const char* path, uint32_t offset) {
-    PackageStream& stream = installer.package;
+PackageOpenResult open_package_file(PackageStream& stream, const char* path, uint32_t offset,
+                                    uint32_t& package_total) {
+    stream = PackageStream{};
     stream.file = fopen(path, "rb");
     if (!stream.file) return PACKAGE_NOT_READABLE;
 
@@ -29,68 +16,83 @@ PackageOpenResult open_package_file(const char* path, uint32_t offset) {
     unsigned char total[4];
     if (ftell(stream.file) != long(offset) || fread(total, 1, sizeof total, stream.file) != sizeof total)
         return PACKAGE_MISSING;
-    installer.package_total = load_little_endian(total, 4);
+    package_total = load_little_endian(total, 4);
 
     stream.reader = BZ2_bzReadOpen(&stream.last_status, stream.file, 0, 1, nullptr, 0);
-    if (!stream.reader) return PACKAGE_DAMAGED;
+    return stream.reader ? PACKAGE_OPENED : PACKAGE_DAMAGED;
+}
 
-    PackageHeader& header = installer.header;
-    header.product_name = read_package_string();
-    header.install_dir = read_package_string();
-    header.run_command = read_package_string();
-    header.web_address = read_package_string();
-    header.publisher = read_package_string();
+PackageOpenResult read_package_head(PackageStream& stream, PackageHeader& header, int32_t& shortcut_count,
+                                    ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
+    for (const auto& field : HEADER_FIELDS<char*>) header.*field.member = read_package_string(stream);
 
-    installer.shortcut_count = int32_t(read_package_u32());
-    if (installer.shortcut_count > MAX_SHORTCUTS) return PACKAGE_DAMAGED;
-    for (int32_t i = 0; i < installer.shortcut_count && !stream.incomplete; ++i)
-        read_shortcut(installer.shortcut_table[i]);
-
+    shortcut_count = int32_t(read_package_u32(stream));
+    if (shortcut_count > MAX_SHORTCUTS) return PACKAGE_DAMAGED;
+    for (int32_t i = 0; i < shortcut_count && !stream.incomplete; ++i)
+        for (const auto& field : SHORTCUT_FIELDS<char*>) shortcut_table[i].*field.member = read_package_string(stream);
     return stream.incomplete ? PACKAGE_DAMAGED : PACKAGE_OPENED;
 }
 
-uint32_t read_package_bytes(void* destination, uint32_t length) {
-    PackageStream& stream = installer.package;
+void free_package_head(PackageHeader& header, ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
+    for (const auto& field : HEADER_FIELDS<char*>) free(header.*field.member);
+    for (ShortcutEntry& entry : shortcut_table)
+        for (const auto& field : SHORTCUT_FIELDS<char*>) free(entry.*field.member);
+    header = PackageHeader{};
+    for (ShortcutEntry& entry : shortcut_table) entry = ShortcutEntry{};
+}
+
+uint32_t read_package_bytes(PackageStream& stream, void* destination, uint32_t length) {
     if (length == 0) {
         stream.last_status = BZ_OK;
         return 0;
     }
-    if (stream.failed_status != BZ_OK) {
-        stream.last_status = stream.failed_status;
+    if (stream.final_status != BZ_OK) {
+        stream.last_status = stream.final_status;
         stream.incomplete = true;
         return 0;
     }
     uint32_t delivered = uint32_t(BZ2_bzRead(&stream.last_status, stream.reader, destination, int(length)));
-    if (stream.last_status < 0) stream.failed_status = stream.last_status;
+    if (stream.last_status != BZ_OK) stream.final_status = stream.last_status;
     if (delivered != length) stream.incomplete = true;
     return delivered;
 }
 
-uint32_t read_package_u32() {
+uint32_t read_package_u32(PackageStream& stream) {
     unsigned char bytes[4] = {0, 0, 0, 0};
-    read_package_bytes(bytes, sizeof bytes);
+    read_package_bytes(stream, bytes, sizeof bytes);
     return load_little_endian(bytes, 4);
 }
 
-char* read_package_string() {
+char* read_package_string(PackageStream& stream) {
     unsigned char length_field[2];
     uint32_t length = 0;
-    if (read_package_bytes(length_field, sizeof length_field) == sizeof length_field)
+    if (read_package_bytes(stream, length_field, sizeof length_field) == sizeof length_field)
         length = load_little_endian(length_field, 2);
 
     char* text = static_cast<char*>(malloc(length + 1));
     if (!text) {
-        PackageStream& stream = installer.package;
-        stream.last_status = stream.failed_status = BZ_MEM_ERROR;
+        stream.last_status = stream.final_status = BZ_MEM_ERROR;
         stream.incomplete = true;
         return nullptr;
     }
-    text[read_package_bytes(text, length)] = '\0';
+    text[read_package_bytes(stream, text, length)] = '\0';
     return text;
 }
 
-void close_package() {
-    PackageStream& stream = installer.package;
+bool package_stream_end(const PackageStream& stream, uint64_t& position) {
+    if (stream.final_status != BZ_STREAM_END) return false;
+    // The library reads ahead in blocks; what it holds unused lies behind the end. Nothing has
+    // called it since it reported the end, so it can still tell.
+    void* unused = nullptr;
+    int unused_count = 0;
+    int status;
+    BZ2_bzReadGetUnused(&status, stream.reader, &unused, &unused_count);
+    if (status != BZ_OK) return false;
+    position = uint64_t(ftell(stream.file)) - uint64_t(unused_count);
+    return true;
+}
+
+void close_package(PackageStream& stream) {
     if (stream.reader) BZ2_bzReadClose(&stream.last_status, stream.reader);
     if (stream.file) fclose(stream.file);
     stream.reader = nullptr;

@@ -1,4 +1,5 @@
-// Reads the package through the bzip2 library's file interface, in one forward pass.
+// Reads a package through the bzip2 library's file interface, in one forward pass. Like the
+// library's own calls, every call takes the stream it works on.
 //
 // Memory: the small-memory decompressor needs about 100 KB plus 2.5 bytes per byte of block
 // size (under 2.4 MB for 900 KB blocks); besides that only the header and shortcut strings
@@ -6,18 +7,22 @@
 #pragma once
 
 #include <bzlib.h>
+
 #include <cstdint>
 #include <cstdio>
+
+#include "package/format.h"
 
 struct PackageStream {
     FILE* file;
     BZFILE* reader;
-    // Status of the most recent read: BZ_OK while the stream goes on, BZ_STREAM_END when the
-    // read met its end, a negative bzip2 error otherwise.
+    // Status of the most recent read: BZ_OK while the stream goes on, BZ_STREAM_END once it has
+    // ended (and on every read after that), a negative bzip2 error once it has failed.
     int last_status;
-    // The first negative status. Once set the library is not called again: its state after an
-    // error is not something to decompress from, and every later read repeats this status.
-    int failed_status;
+    // After the end or the first error the library is not called again: a read after the end
+    // is an error of its own to it, and its state after an error is nothing to decompress from.
+    // Later reads deliver nothing and repeat the status.
+    int final_status;
     // Some read delivered fewer bytes than it asked for: the content ended or broke inside a
     // field.
     bool incomplete;
@@ -30,22 +35,35 @@ enum PackageOpenResult {
     PACKAGE_DAMAGED,       // no bzip2 stream, or the header or shortcut table is cut short
 };
 
-// Opens the installer file at `path`, reads package_total at `offset`, opens the bzip2 reader
-// behind it and reads the header and shortcut table into `installer`. More than
-// MAX_SHORTCUTS shortcuts count as damage.
-PackageOpenResult open_package_file(const char* path, uint32_t offset);
+// Opens the installer file at `path`, reads package_total at `offset` and opens the bzip2
+// reader on what follows it.
+PackageOpenResult open_package_file(PackageStream& stream, const char* path, uint32_t offset,
+                                    uint32_t& package_total);
+
+// Reads the header and the shortcut table that open the content. PACKAGE_DAMAGED when they are
+// cut short, or when shortcut_count announces more than MAX_SHORTCUTS (then no entry is read).
+PackageOpenResult read_package_head(PackageStream& stream, PackageHeader& header, int32_t& shortcut_count,
+                                    ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]);
+
+// Releases the strings that read_package_head read. The stub keeps them for the life of the
+// process; tools and tests read more than one package.
+void free_package_head(PackageHeader& header, ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]);
 
 // Decompresses up to `length` bytes (at most INT32_MAX) into `destination` and returns how
 // many arrived; the status is left in last_status.
-uint32_t read_package_bytes(void* destination, uint32_t length);
+uint32_t read_package_bytes(PackageStream& stream, void* destination, uint32_t length);
 
 // Reads a little-endian 32-bit number; bytes that do not arrive count as zero.
-uint32_t read_package_u32();
+uint32_t read_package_u32(PackageStream& stream);
 
 // Reads one string into a new zero-terminated heap block owned by the caller. When the stream
 // cannot deliver it in full the block holds the bytes that did arrive. Returns null only when
 // no memory can be had; the stream then counts as failed with BZ_MEM_ERROR.
-char* read_package_string();
+char* read_package_string(PackageStream& stream);
+
+// Where the compressed stream ended in the file, once a read has met its end; false before.
+// Whatever lies behind it, the installer never reads.
+bool package_stream_end(const PackageStream& stream, uint64_t& position);
 
 // Ends decompression and closes the file; safe after a failed open.
-void close_package();
+void close_package(PackageStream& stream);

@@ -1,6 +1,21 @@
 #pragma once
 
-// A record name must name one entry inside the current directory: not empty, not "." or "..",
-// and without a separator, a drive colon or a control character. Anything else could put a
-// file outside the place the records describe.
-bool is_plain_record_name(const char* name);
+// A record name must be one that Windows resolves to an entry of exactly that name inside the
+// current directory. Anything else could put a file outside the place the records describe,
+// or nowhere at all.
+enum RecordNameProblem {
+    NAME_IS_PLAIN,
+    NAME_IS_EMPTY,
+    NAME_HAS_SEPARATOR,          // '\', '/' or a drive's ':'
+    NAME_HAS_CONTROL_CHARACTER,  // below 0x20, or DEL
+    // Windows drops trailing dots and spaces: "a." is "a", and "...", ".. " and ". ." name the
+    // current directory or its parent.
+    NAME_ENDS_WITH_DOT_OR_SPACE,
+    // CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case and with any extension:
+    // "nul.txt" opens the null device, not a file.
+    NAME_IS_DEVICE,
+};
+
+RecordNameProblem record_name_problem(const char* name);
+
+inline bool is_plain_record_name(const char* name) { return record_name_problem(name) == NAME_IS_PLAIN; }

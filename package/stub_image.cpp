@@ -11,9 +11,32 @@ constexpr uint32_t PE_HEADER_POINTER = 0x3C;
 constexpr uint32_t COFF_HEADER_SIZE = 20;
 constexpr uint32_t SECTION_HEADER_SIZE = 40;
 constexpr uint16_t MAX_SECTIONS = 96;
+// Where the optional header's data directories begin, by its magic number: PE32, PE32+.
+constexpr uint32_t PE32_MAGIC = 0x10B, PE32_DATA_DIRECTORIES = 96;
+constexpr uint32_t PE32_PLUS_MAGIC = 0x20B, PE32_PLUS_DATA_DIRECTORIES = 112;
+constexpr uint32_t DATA_DIRECTORY_SIZE = 8;
+constexpr uint32_t CERTIFICATE_TABLE_DIRECTORY = 4;
+// The certificate table starts on an eight-byte boundary of the file.
+constexpr uint32_t CERTIFICATE_TABLE_ALIGNMENT = 8;
 
 bool read_at(FILE* file, uint32_t position, void* destination, size_t size) {
     return fseek(file, long(position), SEEK_SET) == 0 && fread(destination, 1, size, file) == size;
+}
+
+CertificateTable read_certificate_table(FILE* file, uint32_t optional_header, uint32_t optional_header_size) {
+    unsigned char magic[2];
+    if (optional_header_size < 2 || !read_at(file, optional_header, magic, 2)) return {};
+    uint32_t kind = load_little_endian(magic, 2);
+    uint32_t directories = kind == PE32_MAGIC ? PE32_DATA_DIRECTORIES : kind == PE32_PLUS_MAGIC ? PE32_PLUS_DATA_DIRECTORIES : 0;
+    // The directory count comes just before the directories.
+    uint32_t entry = directories + CERTIFICATE_TABLE_DIRECTORY * DATA_DIRECTORY_SIZE;
+    unsigned char count[4], table[DATA_DIRECTORY_SIZE];
+    if (directories == 0 || optional_header_size < entry + DATA_DIRECTORY_SIZE ||
+        !read_at(file, optional_header + directories - 4, count, 4) ||
+        load_little_endian(count, 4) <= CERTIFICATE_TABLE_DIRECTORY ||
+        !read_at(file, optional_header + entry, table, sizeof table))
+        return {};
+    return {load_little_endian(table, 4), load_little_endian(table + 4, 4)};
 }
 
 }  // namespace
@@ -31,7 +54,9 @@ std::optional<StubImage> read_stub_image(FILE* file) {
     uint32_t optional_header_size = load_little_endian(coff + 16, 2);
     if (section_count > MAX_SECTIONS) return std::nullopt;
 
-    uint32_t table = pe_header + 4 + COFF_HEADER_SIZE + optional_header_size;
+    uint32_t optional_header = pe_header + 4 + COFF_HEADER_SIZE;
+    CertificateTable certificate_table = read_certificate_table(file, optional_header, optional_header_size);
+    uint32_t table = optional_header + optional_header_size;
     for (uint32_t i = 0; i < section_count; ++i) {
         unsigned char section[SECTION_HEADER_SIZE];
         if (!read_at(file, table + i * SECTION_HEADER_SIZE, section, sizeof section)) return std::nullopt;
@@ -42,7 +67,13 @@ std::optional<StubImage> read_stub_image(FILE* file) {
         uint32_t raw_position = load_little_endian(section + 20, 4);
         unsigned char value[4];
         if (raw_size < 4 || !read_at(file, raw_position, value, 4)) return std::nullopt;
-        return StubImage{raw_position, load_little_endian(value, 4)};
+        return StubImage{raw_position, load_little_endian(value, 4), certificate_table};
     }
     return std::nullopt;
+}
+
+bool is_certificate_table_after(const CertificateTable& table, uint64_t end, uint64_t file_size) {
+    uint64_t aligned_end = (end + CERTIFICATE_TABLE_ALIGNMENT - 1) / CERTIFICATE_TABLE_ALIGNMENT *
+                           CERTIFICATE_TABLE_ALIGNMENT;
+    return table.size > 0 && table.position == aligned_end && uint64_t(table.position) + table.size == file_size;
 }

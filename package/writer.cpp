@@ -25,7 +25,6 @@ void PackageWriter::bytes(const void* data, size_t size) {
         ok_ = false;
         return;
     }
-    content_bytes_ += size;
     splitter_.bytes(static_cast<const unsigned char*>(data), size);
 }
 
@@ -47,15 +46,11 @@ void PackageWriter::string(std::string_view text) {
 }
 
 void PackageWriter::header(const HeaderText& header) {
-    for (const std::string* field : {&header.product_name, &header.install_dir, &header.run_command,
-                                     &header.web_address, &header.publisher})
-        string(*field);
+    for (const auto& field : HEADER_FIELDS<std::string>) string(header.*field.member);
 }
 
 void PackageWriter::shortcut(const ShortcutText& shortcut) {
-    for (const std::string* field : {&shortcut.link_path, &shortcut.target_path, &shortcut.working_dir,
-                                     &shortcut.arguments, &shortcut.description})
-        string(*field);
+    for (const auto& field : SHORTCUT_FIELDS<std::string>) string(shortcut.*field.member);
 }
 
 void PackageWriter::file_record(std::string_view name, uint32_t size) {

@@ -10,15 +10,11 @@
 
 #include "package/block_splitter.h"
 #include "package/block_workers.h"
+#include "package/format.h"
 #include "package/stream_joiner.h"
 
-struct HeaderText {
-    std::string product_name, install_dir, run_command, web_address, publisher;
-};
-
-struct ShortcutText {
-    std::string link_path, target_path, working_dir, arguments, description;
-};
+using HeaderText = HeaderStrings<std::string>;
+using ShortcutText = ShortcutStrings<std::string>;
 
 // bzip2's block size in units of 100 KB where none is asked for. The stub's small-memory
 // decoder reads smaller blocks faster, larger ones compress better (bench/block-size.sh).
@@ -50,7 +46,6 @@ public:
     // Ends the stream and flushes it. False when anything failed on the way.
     bool finish();
 
-    uint64_t content_bytes() const { return content_bytes_; }
     // The stream's bytes written so far.
     uint64_t compressed_bytes() const { return joiner_.bytes_written(); }
 
@@ -58,7 +53,6 @@ private:
     FILE* out_;
     bool ok_ = true;
     bool finished_ = false;
-    uint64_t content_bytes_ = 0;
     StreamJoiner joiner_;
     BlockWorkers workers_;
     BlockSplitter splitter_;

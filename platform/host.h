@@ -26,5 +26,20 @@ extern HostPlatform host;
 
 // Starts afresh with drives under `root` (an absolute path) and enters drive C:.
 void host_reset(const std::string& root);
+
+// Where a Windows path leads on the host, resolved as Windows resolves it: '\' and '/'
+// separate, "." and ".." move (never above a drive's root), trailing dots and spaces of a name
+// are dropped (so "..." names the folder it stands in), names match existing entries without
+// regard to case, and a device name (NUL, CON, COM1.txt, ...) leads to a device, not a file.
+struct HostPath {
+    std::string path;  // a host path; for a device, the device's host stand-in
+    bool is_device;
+};
+HostPath resolve_host_path(const char* windows_path);
+
+// `path` (absolute) in the form the file system calls take however deep it lies: relative to
+// the current directory where it is below it, so that PATH_MAX does not cut the tests short.
+std::string reachable_host_path(const std::string& path);
+
 // The host path of a Windows path, as the directory operations resolve it.
-std::string host_path(const char* windows_path);
+inline std::string host_path(const char* windows_path) { return resolve_host_path(windows_path).path; }

@@ -22,6 +22,10 @@ bool current_directory(char* buffer, size_t size);
 // Binary, creating the file or truncating it.
 FILE* open_for_writing(const char* name);
 
+// Whether two paths of these lengths are the same to the file system, which compares names
+// without regard to case: Windows with its own table of capitals, the host in ASCII.
+bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length);
+
 // The per-user shell folder that `value_name` names under
 // HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders.
 // Fails when the key or value is missing or the path does not fit in `size` bytes.

@@ -3,17 +3,25 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "platform/fatal_report.h"
 #include "platform/platform.h"
-
-void fatal_report(const char* text) {
-    MessageBoxA(nullptr, text, "Setup", MB_ICONERROR);
-    exit(1);
-}
 
 bool make_directory(const char* name) { return _mkdir(name) == 0; }
 
 bool change_directory(const char* path) { return _chdir(path) == 0; }
+
+// In UTF-16, as the ANSI file functions hand names to the file system, and with its table of
+// capitals.
+bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    if (a_length == 0 || b_length == 0) return a_length == b_length;
+    int a_wide = MultiByteToWideChar(CP_ACP, 0, a, int(a_length), nullptr, 0);
+    int b_wide = MultiByteToWideChar(CP_ACP, 0, b, int(b_length), nullptr, 0);
+    auto* wide = static_cast<WCHAR*>(malloc((size_t(a_wide) + size_t(b_wide)) * sizeof(WCHAR)));
+    bool same = wide && a_wide > 0 && b_wide > 0 && MultiByteToWideChar(CP_ACP, 0, a, int(a_length), wide, a_wide) &&
+                MultiByteToWideChar(CP_ACP, 0, b, int(b_length), wide + a_wide, b_wide) &&
+                CompareStringOrdinal(wide, a_wide, wide + a_wide, b_wide, TRUE) == CSTR_EQUAL;
+    free(wide);
+    return same;
+}
 
 bool current_directory(char* buffer, size_t size) { return _getcwd(buffer, int(size)) != nullptr; }
 

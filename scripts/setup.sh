@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ libbz2-dev bzip2 dpkg-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth
   googletest liblnk-utils libcli11-dev libtomlplusplus-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,7 +2,7 @@
 # build directory, started with wine_start and ended, by process id, with wine_stop.
 # Needs BUILD_DIR.
 
-WINE=/usr/lib/wine/wine64
+. "$(dirname "${BASH_SOURCE[0]}")/wine-paths.sh"
 WINE_DIR="$BUILD_DIR/wine"
 export HOME="$WINE_DIR/home"
 export WINEPREFIX="$WINE_DIR/prefix"
@@ -29,7 +29,7 @@ wine_start() {
   local fresh=
   [ -f "$WINEPREFIX/system.reg" ] || fresh=1
   mkdir -p "$WINEPREFIX"
-  /usr/lib/wine/wineserver -p
+  "$WINESERVER" -p
   if [ -n "$fresh" ]; then
     echo "wine-env: preparing the Wine prefix (once)" >&2
     "$WINE" wineboot -i >/dev/null 2>&1
@@ -49,7 +49,7 @@ wine_start() {
 }
 
 wine_stop() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "$WINESERVER" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true

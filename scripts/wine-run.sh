@@ -6,4 +6,5 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ]; then
   echo "wine-run: no X server or Wine prefix; run through scripts/test.sh" >&2
   exit 1
 fi
-exec /usr/lib/wine/wine64 "$@"
+. "$(dirname "$0")/wine-paths.sh"
+exec "$WINE" "$@"

@@ -3,48 +3,14 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "install/installer_state.h"
+#include "ui/heap_text.h"
 
 namespace {
 
-// A growing heap text: the product name and install_dir may each be up to 65535 bytes, so no
-// fixed buffer holds the message.
-struct Text {
-    char* data;
-    size_t length;
-    bool failed;
-};
-
-void append(Text& text, const char* piece) {
-    size_t piece_length = strlen(piece);
-    char* grown = static_cast<char*>(realloc(text.data, text.length + piece_length + 1));
-    if (!grown) {
-        text.failed = true;
-        return;
-    }
-    memcpy(grown + text.length, piece, piece_length + 1);
-    text.data = grown;
-    text.length += piece_length;
-}
-
-void append_count(Text& text, uint32_t count, const char* singular, const char* plural) {
-    char digits[11];
-    char* first = digits + sizeof digits - 1;
-    *first = '\0';
-    uint32_t rest = count;
-    do {
-        *--first = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest > 0);
-    append(text, first);
-    append(text, " ");
-    append(text, count == 1 ? singular : plural);
-}
-
 // "`name' <middle> `dir'" with a grave accent opening and an apostrophe closing each name.
-void append_product_and_place(Text& text, const char* middle) {
+void append_product_and_place(HeapText& text, const char* middle) {
     append(text, "`");
     append(text, installer.header.product_name);
     append(text, middle);
@@ -59,7 +25,7 @@ bool installation_failed() {
 }
 
 // What went wrong, in plain words.
-void append_failure(Text& text) {
+void append_failure(HeapText& text) {
     const InstallOutcome& outcome = installer.outcome;
     if (outcome.install_dir_unreachable) {
         append_product_and_place(text, "' could not be installed: the folder `");
@@ -72,9 +38,9 @@ void append_failure(Text& text) {
         uint32_t count;
         const char *singular, *plural;
     } failures[] = {
-        {outcome.files_failed, "file", "files"},
-        {outcome.directories_failed, "folder", "folders"},
-        {outcome.shortcuts_failed, "shortcut", "shortcuts"},
+        {outcome.files_failed, " file", " files"},
+        {outcome.directories_failed, " folder", " folders"},
+        {outcome.shortcuts_failed, " shortcut", " shortcuts"},
     };
     int remaining = 0;
     for (const auto& failure : failures) remaining += failure.count > 0;
@@ -84,7 +50,8 @@ void append_failure(Text& text) {
     for (const auto& failure : failures) {
         if (failure.count == 0) continue;
         append(text, separator);
-        append_count(text, failure.count, failure.singular, failure.plural);
+        append_number(text, failure.count);
+        append(text, failure.count == 1 ? failure.singular : failure.plural);
         separator = --remaining == 1 ? " and " : ", ";
     }
     append(text, " could not be created.");
@@ -96,7 +63,7 @@ int show_closing_message() {
     // After the close box the window is gone; the message then stands on its own.
     HWND owner = IsWindow(installer.main_window) ? installer.main_window : nullptr;
     const char* run_command = installer.header.run_command;
-    Text message{};
+    HeapText message{};
     const char* title = "Notice";
     UINT style;
     int status = 0;

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "install/installer_state.h"
-#include "package/package_offset.h"
 #include "package/reader.h"
 #include "ui/closing_message.h"
+#include "ui/open_package.h"
 #include "ui/window.h"
 
 namespace {
@@ -16,7 +16,7 @@ int installer_main() {
     open_package();
     create_main_window();
     run_message_loop();
-    close_package();
+    close_package(installer.package);
     int status = installer.install_finished ? show_closing_message() : 0;
     DestroyWindow(installer.main_window);
     CoUninitialize();
@@ -25,4 +25,14 @@ int installer_main() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return installer_main(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // setup.exe is started from a Downloads folder that holds other people's files; a DLL there
+    // named like one Windows loads on demand (uxtheme.dll, version.dll, ...) would run inside
+    // the installer. From here on DLLs come from system32 only, whoever asks for them: the
+    // window, the shell's link object, the component runtime. What the loader resolved before
+    // this line, the stub's imports, must all be known DLLs, which Windows never searches for
+    // (README, "Safe from planted DLLs"). The call is imported, not looked up: a Windows 7
+    // without update KB2533623 lacks it and refuses to start the stub rather than run it open.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return installer_main();
+}

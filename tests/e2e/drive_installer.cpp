@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "install/installer_state.h"
-#include "package/little_endian.h"
+#include "install/uninstall_log_format.h"
 #include "package/reader.h"
 #include "package/stub_image.h"
 #include "tests/e2e/driver.h"
@@ -25,9 +24,16 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     if (!file) return false;
     std::optional<StubImage> image = read_stub_image(file);
     fclose(file);
-    bool opened = image && open_package_file(setup.c_str(), image->package_offset) == PACKAGE_OPENED;
-    if (opened) install_dir = installer.header.install_dir;
-    close_package();
+    PackageStream stream;
+    uint32_t package_total;
+    PackageHeader header{};
+    int32_t shortcut_count;
+    static ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+    bool opened = image && open_package_file(stream, setup.c_str(), image->package_offset, package_total) ==
+                               PACKAGE_OPENED &&
+                  read_package_head(stream, header, shortcut_count, shortcut_table) == PACKAGE_OPENED;
+    if (opened) install_dir = header.install_dir;
+    close_package(stream);
     if (!install_dir.empty() && install_dir.back() == '\\') install_dir.pop_back();
     return opened;
 }
@@ -36,15 +42,6 @@ HWND wait_for_button(HWND window, const char* text) {
     HWND button = nullptr;
     wait_until([&] { return (button = FindWindowExA(window, nullptr, "Button", text)) != nullptr; }, TIMEOUT_MS);
     return button;
-}
-
-bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
-
-// Whether the picture shows the progress bar's outline (its left side at column 30).
-bool shows_bar(const Pixels& pixels) {
-    for (LONG y = 50; y <= 60; ++y)
-        if (!is_dark(pixels.at(30, y))) return false;
-    return true;
 }
 
 // Whether it shows the button too (its dark lower edge).
@@ -61,7 +58,7 @@ bool screenshot_during_installation(HWND window, HWND button, const std::string&
         std::string text = window_text(button);
         if (text == "Installing...") {
             Pixels pixels = capture_client(window);
-            if (shows_bar(pixels)) {
+            if (shows_progress_bar(pixels)) {
                 save_png(pixels, path);
                 caught = true;
                 complete = shows_button(pixels);
@@ -93,17 +90,15 @@ void print_link(const std::string& path) {
 }
 
 void print_log(const std::string& log_path) {
-    static const char* const KINDS[] = {"file", "directory", "?", "install root", "link folder"};
     std::string log = read_file(log_path);
     std::vector<std::string> links;
     printf("\nUninstall log %s, newest first:\n", log_path.c_str());
-    for (size_t at = 0; at + 3 <= log.size();) {
-        unsigned kind = static_cast<unsigned char>(log[at]);
-        size_t length = load_little_endian(reinterpret_cast<const unsigned char*>(log.data()) + at + 1, 2);
-        std::string path = log.substr(at + 3, length);
-        printf("  %-12s %s\n", kind < 5 ? KINDS[kind] : "?", path.c_str());
-        if (kind == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".lnk") == 0) links.push_back(path);
-        at += 3 + length;
+    LogFileEntry entry;
+    for (size_t at = 0; read_log_entry(reinterpret_cast<const unsigned char*>(log.data()), log.size(), at, entry) ==
+                        LOG_ENTRY_READ;) {
+        std::string path(entry.path, entry.length);
+        printf("  %-12s %s\n", log_kind_name(entry.kind), path.c_str());
+        if (entry.kind == LOG_FILE && path.ends_with(".lnk")) links.push_back(path);
     }
     printf("\nShortcuts:\n");
     for (const std::string& link : links) print_link(link);

@@ -27,7 +27,8 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char class_name[256];
-    if (owner != query->process_id || !IsWindowVisible(window) || !GetClassNameA(window, class_name, sizeof class_name))
+    if ((query->process_id != ANY_PROCESS && owner != query->process_id) || !IsWindowVisible(window) ||
+        !GetClassNameA(window, class_name, sizeof class_name))
         return TRUE;
     if (lstrcmpA(class_name, query->class_name) != 0 || window_text(window) != query->title) return TRUE;
     query->found = window;
@@ -117,25 +118,38 @@ std::ostream& operator<<(std::ostream& out, const LinkFields& f) {
 
 std::string message_box_text(HWND box) { return window_text(GetDlgItem(box, MESSAGE_BOX_TEXT_ID)); }
 
-Pixels capture_screen(const RECT& area) {
-    Pixels pixels;
-    pixels.width = area.right - area.left;
-    pixels.height = area.bottom - area.top;
-    pixels.rgb.resize(size_t(pixels.width) * pixels.height);
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint) {
+    Pixels pixels{width, height, std::vector<uint32_t>(size_t(width) * height)};
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, pixels.width, pixels.height);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, pixels.width, pixels.height, screen, area.left, area.top, SRCCOPY);
+    paint(memory);
     SelectObject(memory, previous);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), pixels.width, -pixels.height, 1, 32, BI_RGB};
-    GetDIBits(memory, bitmap, 0, UINT(pixels.height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.rgb.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     for (uint32_t& pixel : pixels.rgb) pixel &= 0xFFFFFF;
     return pixels;
+}
+
+Pixels capture_screen(const RECT& area) {
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HDC screen = GetDC(nullptr);
+        BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
+}
+
+bool is_dark(uint32_t rgb) { return (rgb & 0xC0C0C0) == 0; }
+
+bool shows_progress_bar(const Pixels& pixels) {
+    for (LONG y = 50; y <= 60; ++y)
+        if (!is_dark(pixels.at(30, y))) return false;
+    return true;
 }
 
 Pixels capture_client(HWND window) {
@@ -215,24 +229,40 @@ void click(HWND button) {
     PostMessageA(button, BM_CLICK, 0, 0);
 }
 
-IconColour message_box_icon_colour(HWND box) {
+namespace {
+
+// The system icon `name` as it looks drawn over `background` at the size of `area`.
+Pixels drawn_icon(const char* name, const RECT& area, uint32_t background) {
+    return draw_pixels(area.right - area.left, area.bottom - area.top, [&](HDC memory) {
+        HBRUSH brush = CreateSolidBrush(RGB(background >> 16, background >> 8 & 0xFF, background & 0xFF));
+        RECT all{0, 0, area.right - area.left, area.bottom - area.top};
+        FillRect(memory, &all, brush);
+        DrawIcon(memory, 0, 0, LoadIconA(nullptr, name));
+        DeleteObject(brush);
+    });
+}
+
+}  // namespace
+
+MessageIcon message_box_icon(HWND box) {
     RECT area;
     GetWindowRect(GetDlgItem(box, MESSAGE_BOX_ICON_ID), &area);
+    const struct {
+        const char* name;
+        MessageIcon icon;
+    } icons[] = {{IDI_HAND, ICON_ERROR}, {IDI_QUESTION, ICON_QUESTION}, {IDI_ASTERISK, ICON_INFORMATION},
+                 {IDI_EXCLAMATION, ICON_WARNING}};
     // The box may be on the screen a moment before its icon is painted.
-    IconColour colour = ICON_NONE;
+    MessageIcon shown = ICON_NONE;
     wait_until(
         [&] {
-            int red = 0, blue = 0;
-            for (uint32_t pixel : capture_screen(area).rgb) {
-                int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
-                red += r > 150 && g < 100 && b < 100;
-                blue += b > 150 && r < 100;
-            }
-            colour = red > 50 && red > blue ? ICON_RED : blue > 50 ? ICON_BLUE : ICON_NONE;
-            return colour != ICON_NONE;
+            Pixels screen = capture_screen(area);
+            for (const auto& candidate : icons)
+                if (screen.rgb == drawn_icon(candidate.name, area, screen.at(0, 0)).rgb) shown = candidate.icon;
+            return shown != ICON_NONE;
         },
         2000);
-    return colour;
+    return shown;
 }
 
 bool has_button(HWND box, int id) {

@@ -24,13 +24,15 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
 
 // A visible top-level window of the process with this class and title; null after the timeout.
+// ANY_PROCESS finds a window of a program's descendants too.
+constexpr DWORD ANY_PROCESS = 0;
 HWND wait_for_window(DWORD process_id, const char* class_name, const char* title, DWORD timeout_ms = 15000);
 
-// A message box's parts: its text, the colour of its icon as seen on the screen (the error
-// icon is red, the information and question icons blue) and its buttons.
-enum IconColour { ICON_NONE, ICON_RED, ICON_BLUE };
+// A message box's parts: its text, its icon (told apart by comparing what the screen shows
+// with the system's own icons drawn here) and its buttons.
+enum MessageIcon { ICON_NONE, ICON_ERROR, ICON_QUESTION, ICON_INFORMATION, ICON_WARNING };
 std::string message_box_text(HWND box);
-IconColour message_box_icon_colour(HWND box);
+MessageIcon message_box_icon(HWND box);
 bool has_button(HWND box, int id);
 void press_button(HWND dialog, int id);
 
@@ -55,8 +57,15 @@ struct Pixels {
     }
 };
 Pixels capture_screen(const RECT& area);
+// Pixels of that size as `paint` draws them into a bitmap like the screen's.
+Pixels draw_pixels(LONG width, LONG height, const std::function<void(HDC)>& paint);
 // The client area of a window as it stands on the screen.
 Pixels capture_client(HWND window);
+// Dark enough to be drawn by a Caskerel window: each colour below 0x40.
+bool is_dark(uint32_t rgb);
+// Whether the picture of a Caskerel window shows the progress bar's outline (its left side at
+// column 30).
+bool shows_progress_bar(const Pixels& pixels);
 // Writes pixels as a PNG file (uncompressed); throws when it cannot.
 void save_png(const Pixels& pixels, const std::string& path);
 

@@ -5,7 +5,7 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "tests/e2e/installer_test.h"
-#include "tests/support/installer_reset.h"
+#include "tests/support/stub_state.h"
 #include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"
 
@@ -66,7 +66,7 @@ protected:
 
     void install(const PackageContent& content) {
         std::string setup = make_installer(content);
-        ASSERT_EQ(open_package_file(setup.c_str(), uint32_t(stub_bytes().size())), PACKAGE_OPENED);
+        ASSERT_EQ(open_installer(setup.c_str(), uint32_t(stub_bytes().size())), PACKAGE_OPENED);
         run_installation();
         EXPECT_TRUE(installer.install_finished);
         EXPECT_EQ(recorded_ui.completed_button_calls, 1);

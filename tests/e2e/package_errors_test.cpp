@@ -48,7 +48,7 @@ TEST_P(PackageErrorTest, ShowsTheSetupErrorAndExitsWithStatusOne) {
     HWND box = wait_for_window(program.id, "#32770", "Setup");
     ASSERT_NE(box, nullptr) << "no Setup message box";
     EXPECT_EQ(message_box_text(box), broken.message);
-    EXPECT_EQ(message_box_icon_colour(box), ICON_RED);
+    EXPECT_EQ(message_box_icon(box), ICON_ERROR);
     EXPECT_TRUE(has_button(box, IDOK));
     EXPECT_FALSE(has_button(box, IDCANCEL));
     EXPECT_EQ(wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", 0), nullptr);

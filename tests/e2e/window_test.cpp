@@ -10,8 +10,6 @@ namespace {
 
 constexpr char TITLE[] = "Tarrowmere Caskerel";
 
-bool is_dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x40 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
-
 int dark_pixels(const Pixels& pixels, LONG left, LONG top, LONG right, LONG bottom) {
     int count = 0;
     for (LONG y = top; y < bottom; ++y)
@@ -26,13 +24,34 @@ LONG fill_width(const Pixels& pixels) {
     return x - 32;
 }
 
-bool heading_and_rule_drawn(const Pixels& pixels) {
+// Whether the window shows `text` at (x, y) exactly as the same text in the same font (the
+// window's default, the system font) comes out when this test draws it on the window's
+// background: a typo or another string changes the pixels.
+bool shows_text(const Pixels& pixels, const std::string& text, int x, int y) {
+    SIZE extent{};
+    Pixels drawn = draw_pixels(pixels.width, pixels.height, [&](HDC memory) {
+        HGDIOBJ previous_font = SelectObject(memory, GetStockObject(SYSTEM_FONT));
+        RECT all{0, 0, pixels.width, pixels.height};
+        FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(memory, TRANSPARENT);
+        TextOutA(memory, x, y, text.c_str(), int(text.size()));
+        GetTextExtentPoint32A(memory, text.c_str(), int(text.size()), &extent);
+        SelectObject(memory, previous_font);
+    });
+    // The text's own box, cut by the window's edge as the window cuts it.
+    for (LONG row = y; row < y + extent.cy && row < pixels.height; ++row)
+        for (LONG column = x; column < x + extent.cx && column < pixels.width; ++column)
+            if (pixels.at(column, row) != drawn.at(column, row)) return false;
+    return true;
+}
+
+bool heading_and_rule_drawn(const Pixels& pixels, const std::string& heading = "Orbit") {
     const LONG right = pixels.width;
-    return dark_pixels(pixels, 10, 10, 120, 28) > 20 && dark_pixels(pixels, 8, 30, right - 8, 31) == right - 16 &&
+    return shows_text(pixels, heading, 10, 10) && dark_pixels(pixels, 8, 30, right - 8, 31) == right - 16 &&
            !is_dark(pixels.at(7, 30)) && !is_dark(pixels.at(right - 8, 30));
 }
 
-bool prompt_drawn(const Pixels& pixels) { return dark_pixels(pixels, 68, 48, 240, 64) > 40; }
+bool prompt_drawn(const Pixels& pixels) { return shows_text(pixels, "Press install to continue", 68, 48); }
 
 bool bar_outline_drawn(const Pixels& pixels) {
     const LONG right = pixels.width - 30;
@@ -133,6 +152,12 @@ TEST_F(WindowTest, WaitsCentredWithHeadingRulePromptAndButton) {
     EXPECT_EQ(outer.bottom - outer.top, 140);
     EXPECT_EQ(outer.left, desktop.right / 2 - 150);
     EXPECT_EQ(outer.top, desktop.bottom / 2 - 70);
+    // A title bar with a system menu, a minimise box and a close box; no sizing border, no
+    // maximise box: the user cannot resize it.
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
     RECT client, button_area;
     GetClientRect(window, &client);
@@ -228,6 +253,24 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
     EXPECT_EQ(std::filesystem::file_size(install_dir + "\\big.bin"), size);
 }
 
+TEST_F(WindowTest, InstallerFileIsHeldOpenUntilTheLoopEnds) {
+    // While the package is open the file cannot be renamed (it is open without sharing
+    // deletion); once it is closed, before the closing message, it can.
+    std::string setup = make_installer(orbit());
+    std::string moved = scratch + "\\moved.exe";
+    ASSERT_NO_FATAL_FAILURE(start(setup));
+    EXPECT_FALSE(MoveFileA(setup.c_str(), moved.c_str()));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    EXPECT_FALSE(MoveFileA(setup.c_str(), moved.c_str()));
+    click(button);
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(MoveFileA(setup.c_str(), moved.c_str()));
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+}
+
 TEST_F(WindowTest, StatementWhenThereIsNothingToRun) {
     for (const std::string& given_dir : {install_dir, install_dir + "\\"}) {
         SCOPED_TRACE(given_dir);
@@ -237,7 +280,7 @@ TEST_F(WindowTest, StatementWhenThereIsNothingToRun) {
         HWND box = wait_for_notice();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_box_text(box), "`Orbit' has been installed at `" + install_dir + "'");
-        EXPECT_EQ(message_box_icon_colour(box), ICON_BLUE);
+        EXPECT_EQ(message_box_icon(box), ICON_INFORMATION);
         EXPECT_TRUE(has_button(box, IDOK));
         EXPECT_FALSE(has_button(box, IDNO));
         EXPECT_EQ(GetWindow(box, GW_OWNER), window);
@@ -256,7 +299,7 @@ TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(message_box_text(box),
               "`Orbit' has been installed at `" + install_dir + "'. Do you want to run it now?");
-    EXPECT_EQ(message_box_icon_colour(box), ICON_BLUE);
+    EXPECT_EQ(message_box_icon(box), ICON_QUESTION);
     EXPECT_TRUE(has_button(box, IDYES));
     EXPECT_TRUE(has_button(box, IDNO));
     press_button(box, IDYES);
@@ -288,6 +331,28 @@ TEST_F(WindowTest, LongProductNameIsShownInFull) {
     EXPECT_EQ(wait_for_exit(program), 0u);
 }
 
+TEST_F(WindowTest, InstallDirTooLongForTheWalkIsAFolderThatCannotBeMade) {
+    for (size_t length : {18000, 65000}) {
+        SCOPED_TRACE(length);
+        std::string long_dir = scratch;
+        while (long_dir.size() < length) long_dir += "\\.";
+        long_dir += "\\Orbit";
+        ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", long_dir, "", "", ""}, [](PackageWriter& w) {
+            w.file("orbit.txt", "orbit");
+        }))));
+        ASSERT_NO_FATAL_FAILURE(install_and_complete());
+        HWND box = wait_for_window(program.id, "#32770", "Setup");
+        ASSERT_NE(box, nullptr);
+        // Wine cannot hand another process a text as long as the second one.
+        if (length < 20000)
+            EXPECT_EQ(message_box_text(box),
+                      "`Orbit' could not be installed: the folder `" + long_dir + "' cannot be created or opened.");
+        press_button(box, IDOK);
+        EXPECT_EQ(wait_for_exit(program), 1u);
+        EXPECT_FALSE(std::filesystem::exists(scratch + "\\Orbit"));
+    }
+}
+
 TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
         w.directory("empty");
@@ -302,16 +367,29 @@ TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
     EXPECT_TRUE(no_bar(pixels));
 }
 
-TEST_F(WindowTest, FileDataBeyondAZeroTotalShowsAnEmptyBar) {
-    // An inconsistent package: the bar has no 100 % mark, so it stays empty.
+TEST_F(WindowTest, FileDataBeyondAZeroTotalDrawsNoBar) {
+    // An inconsistent package: the bar has no 100 % mark, so the prompt stays, as for a
+    // package without file data.
     ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
         w.file("data.bin", std::string(100000, 'd'));
     }), 0)));
     click(button);
     ASSERT_TRUE(wait_for_button("Completed"));
-    Pixels pixels = client_once(bar_outline_drawn);
-    EXPECT_TRUE(bar_outline_drawn(pixels));
-    EXPECT_EQ(fill_width(pixels), 0);
+    Pixels pixels = client_with_prompt();
+    EXPECT_TRUE(prompt_drawn(pixels));
+    EXPECT_TRUE(no_bar(pixels));
+}
+
+TEST_F(WindowTest, FileDataBeyondTheTotalFillsToTheWindowsEdgeAndNoFurther) {
+    // 10 MB against a package_total of 1: the fill would be tens of thousands of pixels long.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+        w.file("data.bin", std::string(10 << 20, 'd'));
+    }), 1)));
+    click(button);
+    ASSERT_TRUE(wait_for_button("Completed"));
+    Pixels pixels = client_once([](const Pixels& p) { return fill_width(p) == p.width - 32; });
+    EXPECT_EQ(fill_width(pixels), pixels.width - 32);
+    EXPECT_EQ(dark_pixels(pixels, 0, 52, 30, 59), 0);  // nothing wrapped round to the left
 }
 
 TEST_F(WindowTest, AnyCommandIsAPressAndAfterCompletionEndsTheLoop) {
@@ -351,6 +429,24 @@ struct FailedInstallation {
     const char* problem;
 };
 
+constexpr char DAMAGED[] = "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again.";
+
+// A directory whose name Windows folds onto the current one: entering it does not move, so
+// the parent record after it would climb out of install_dir.
+std::function<std::string(const std::string&)> folding_directory(const std::string& name) {
+    return [=](const std::string& install_dir) {
+        return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
+            w.header({"Orbit", install_dir, "", "", ""});
+            w.u32(0);
+            w.directory(name);
+            w.parent();
+            w.file("escaped.txt", "outside");
+            w.file("__uninst.exe", "MZ");
+            w.file("after.txt", "never");
+        });
+    };
+}
+
 const FailedInstallation FAILED_INSTALLATIONS[] = {
     {"Damaged",
      [](const std::string& install_dir) {
@@ -362,7 +458,7 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
          });
          return bytes.substr(0, bytes.size() * 2 / 3);
      },
-     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+     DAMAGED},
     {"UnsafeName",
      [](const std::string& install_dir) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -372,7 +468,20 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
              w.file("after.txt", "never");
          });
      },
-     "' was not installed completely at `%'\n\nThe installer file is damaged. Please download it again."},
+     DAMAGED},
+    {"DirectoryOfDots", folding_directory("..."), DAMAGED},
+    {"DirectoryOfDotsAndSpace", folding_directory(".. "), DAMAGED},
+    {"DirectoryOfDotSpaceDot", folding_directory(". ."), DAMAGED},
+    {"DeviceName",
+     [](const std::string& install_dir) {
+         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
+             w.header({"Orbit", install_dir, "", "", ""});
+             w.u32(0);
+             w.file("NUL", "into the null device, not a file");
+             w.file("after.txt", "never");
+         });
+     },
+     DAMAGED},
     {"ItemsNotCreated",
      [](const std::string& install_dir) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -408,12 +517,13 @@ TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
     std::string expected = std::string("`Orbit") + GetParam().problem;
     if (size_t place = expected.find('%'); place != std::string::npos) expected.replace(place, 1, install_dir);
     EXPECT_EQ(message_box_text(box), expected);
-    EXPECT_EQ(message_box_icon_colour(box), ICON_RED);
+    EXPECT_EQ(message_box_icon(box), ICON_ERROR);
     EXPECT_FALSE(has_button(box, IDYES));
     press_button(box, IDOK);
     EXPECT_EQ(wait_for_exit(program), 1u);
     EXPECT_FALSE(std::filesystem::exists(install_dir + "\\after.txt"));
-    EXPECT_FALSE(std::filesystem::exists(scratch + "\\escaped.txt"));
+    for (const char* outside : {"escaped.txt", "__uninst.exe", "__uninst.dat"})
+        EXPECT_FALSE(std::filesystem::exists(scratch + "\\" + outside)) << outside;
     EXPECT_FALSE(std::filesystem::exists("C:\\Orbit.lnk"));
 }
 

@@ -1,7 +1,7 @@
 #include "tests/support/recording_ui.h"
 
-#include "install/installation.h"
 #include "install/installer_state.h"
+#include "install/installer_ui.h"
 
 RecordedUi recorded_ui;
 

@@ -65,9 +65,11 @@ const RefusalCase CASES[] = {
     {"NotToml", [](const Workspace& w) { w.manifest("product_name = \"Orbit\"\ninstall_dir =\n"); },
      {}, 2, "caskerel.toml:2", ""},
     {"UnknownCodePageInManifest", [](const Workspace& w) { w.manifest(orbit_manifest("code_page = 4711\n")); },
-     {}, 2, "caskerel.toml", "code page 4711 is not known to iconv"},
+     {}, 2, "caskerel.toml", "code page 4711 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250-1258 or 65001)"},
     {"UnknownCodePageOption", [](const Workspace&) {}, {"--code-page", "4711"},
-     1, "--code-page", "code page 4711 is not known to iconv"},
+     1, "--code-page", "code page 4711 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250-1258 or 65001)"},
+    {"EbcdicCodePage", [](const Workspace&) {}, {"--code-page", "500"},
+     1, "--code-page", "code page 500 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250-1258 or 65001)"},
 
     // Sizes.
     {"FileOver4GiB", [](const Workspace& w) { sparse_file(w / "src/huge.bin", 1ull << 32); },
@@ -103,6 +105,15 @@ const RefusalCase CASES[] = {
      {}, 2, "src/manifest", "is a symbolic link that leads out of the source folder"},
     {"LinkBackToItsOwnFolder", [](const Workspace& w) { w.add("sub/"); fs::create_directory_symlink("..", w / "src/sub/up"); },
      {}, 2, "src/sub/up", "is a symbolic link to a folder that holds it"},
+    {"LinksBetweenFoldersMakeALoop",
+     [](const Workspace& w) {
+         // Two links each way: without a loop check the walk branches until the kernel's limit.
+         w.add("A/");
+         w.add("B/");
+         for (std::string link : {"b1", "b2"}) fs::create_directory_symlink("../B", w / ("src/A/" + link));
+         for (std::string link : {"a1", "a2"}) fs::create_directory_symlink("../A", w / ("src/B/" + link));
+     },
+     {}, 2, "src/A/b1/a1", "is a symbolic link that makes a loop: it leads back to "},
     {"BrokenLink", [](const Workspace& w) { fs::create_symlink("nowhere", w / "src/gone"); },
      {}, 2, "src/gone", "is a symbolic link to nothing"},
     {"Fifo", [](const Workspace& w) { mkfifo((w / "src/pipe").c_str(), 0644); },

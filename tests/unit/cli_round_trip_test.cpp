@@ -42,12 +42,15 @@ protected:
     }
 };
 
+// The tree that went in, and the uninstaller at its top.
 TEST_F(RoundTripTest, ExtractReproducesTheSourceTree) {
     CommandResult built = build();
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.err, "");  // no progress drawn on a pipe
     uint64_t package_bytes = std::filesystem::file_size(installer) - std::filesystem::file_size(stub_path());
-    EXPECT_TRUE(built.out.starts_with(installer + ": 6 files, 44 directories, 300025 bytes in, " +
+    std::string uninstaller = read_file(uninstaller_path());
+    EXPECT_TRUE(built.out.starts_with(installer + ": 7 files, 44 directories, " +
+                                      std::to_string(300025 + uninstaller.size()) + " bytes in, " +
                                       std::to_string(package_bytes) + " bytes out ("))
         << built.out;
 
@@ -56,6 +59,7 @@ TEST_F(RoundTripTest, ExtractReproducesTheSourceTree) {
     EXPECT_EQ(extracted.err, "");
     Tree expected = read_tree(source);
     ASSERT_EQ(expected.size(), 50u);  // the files and every folder on their way
+    expected["__uninst.exe"] = uninstaller;
     EXPECT_EQ(read_tree(dir / "out"), expected);
 }
 
@@ -64,8 +68,8 @@ TEST_F(RoundTripTest, NamesTravelInTheCodePage) {
 
     // What the installer itself reads: single code-page bytes, not UTF-8.
     struct NameCollector : RecordVisitor {
-        void enter_directory(const std::string& name, const std::string&) override { names.push_back(name); }
-        void begin_file(const std::string& name, const std::string&, uint32_t) override { names.push_back(name); }
+        void enter_directory(const RecordPlace& place) override { names.push_back(place.package_name); }
+        void begin_file(const RecordPlace& place, uint32_t) override { names.push_back(place.package_name); }
         std::vector<std::string> names;
     } collector;
     CodePage code_page = *CodePage::open(1252);
@@ -96,13 +100,15 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
 
     CommandResult listed = run_caskerel({"list", installer});
     ASSERT_EQ(listed.status, 0) << listed.err;
+    // The uninstaller where a file of its name would stand: '_' after "_", before 'b'.
+    std::string uninstaller_size = std::to_string(std::filesystem::file_size(uninstaller_path()));
     EXPECT_EQ(listed.out,
               "product_name   Orbit\n"
               "install_dir    C:\\Orbit\n"
               "run_command    C:\\Orbit\\orbit.exe\n"
               "web_address    https://orbit.example\n"
               "publisher      Orbit \xC3\x89" "ditions\n"
-              "package_total  5\n"
+              "package_total  " + std::to_string(5 + std::stoul(uninstaller_size)) + "\n"
               "shortcut       $D\\Orbit.lnk -> C:\\Orbit\\orbit.exe\n"
               "  working_dir  C:\\Orbit\n"
               "  arguments    --fast\n"
@@ -110,6 +116,7 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
               "d            -  A/\n"
               "-            3  A/x\n"
               "d            -  _/\n"
+              "-" + std::string(13 - uninstaller_size.size(), ' ') + uninstaller_size + "  __uninst.exe\n"
               "-            2  b.txt\n"
               "d            -  caf\xC3\xA9/\n");
 }

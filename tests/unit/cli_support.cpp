@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunO
 
 CommandResult run_caskerel_in(const std::string& directory, const std::vector<std::string>& arguments,
                               const RunOptions& options) {
-    std::vector<char*> argv{const_cast<char*>(CASKEREL_PROGRAM)};
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -74,12 +75,18 @@ CommandResult run_caskerel_in(const std::string& directory, const std::vector<st
     CommandResult result{-1, "", ""};
     drain_pipes(out_pipe[0], err_pipe[0], result);
     int status;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peak_memory_kb = usage.ru_maxrss;
     return result;
 }
 
 std::string stub_path() { return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-stub.exe").string(); }
+
+std::string uninstaller_path() {
+    return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-uninstall.exe").string();
+}
 
 void write_tree(const std::string& root, const Tree& tree) {
     fs::create_directories(root);

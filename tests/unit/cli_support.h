@@ -14,12 +14,15 @@ struct CommandResult {
     int status;  // the exit status; 128 + the signal number when a signal ended the program
     std::string out;
     std::string err;
+    long peak_memory_kb = 0;  // the most memory the program held at once (its resident set)
 };
 
 struct RunOptions {
     // Runs the program without the capabilities that let root read any file, so that file
     // permissions refuse it as they refuse everyone else.
     bool without_read_override = false;
+    // Another copy of the program, in a folder with other files beside it.
+    std::string program = CASKEREL_PROGRAM;
 };
 
 // Runs build/bin/caskerel with `arguments`, standard input closed.
@@ -30,6 +33,8 @@ CommandResult run_caskerel_in(const std::string& directory, const std::vector<st
 
 // The stub that caskerel uses when no --stub is given.
 std::string stub_path();
+// The uninstaller that caskerel packs as "__uninst.exe".
+std::string uninstaller_path();
 
 // A file tree: relative path to content, and a path that ends in '/' names a directory.
 using Tree = std::map<std::string, std::string>;

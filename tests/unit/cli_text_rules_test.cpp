@@ -21,13 +21,14 @@ INSTANTIATE_TEST_SUITE_P(
     Names, WindowsNameTest,
     testing::Values(NameCase{"readme.txt", true}, NameCase{".hidden", true}, NameCase{"a b", true},
                     NameCase{"caf\xC3\xA9", true}, NameCase{"CONSOLE", true}, NameCase{"COM", true},
-                    NameCase{"COM10", true}, NameCase{"LPT0", true}, NameCase{"con-x.txt", true},
+                    NameCase{"COM10", true}, NameCase{"LPT0", false}, NameCase{"con-x.txt", true},
                     NameCase{"a<b", false}, NameCase{"a>b", false}, NameCase{"a:b", false}, NameCase{"a\"b", false},
                     NameCase{"a\\b", false}, NameCase{"a|b", false}, NameCase{"a?b", false}, NameCase{"a*b", false},
                     NameCase{"a\x1F", false}, NameCase{"a\x7F", false}, NameCase{"name.", false},
                     NameCase{"name ", false}, NameCase{"CON", false}, NameCase{"con", false},
                     NameCase{"Prn.txt", false}, NameCase{"nul.tar.gz", false}, NameCase{"aux", false},
-                    NameCase{"COM1", false}, NameCase{"lpt9.log", false}));
+                    NameCase{"COM1", false}, NameCase{"lpt9.log", false}, NameCase{"CONIN$", false},
+                    NameCase{"...", false}, NameCase{" ", false}));
 
 TEST(WindowsCaseKey, NamesEqualWithoutCaseHaveOneKey) {
     EXPECT_EQ(windows_case_key("README.txt"), windows_case_key("readme.TXT"));

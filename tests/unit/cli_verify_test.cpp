@@ -16,13 +16,14 @@ namespace {
 
 // An installer of two blocks of 100 KB or more, so that damage behind the first leaves the
 // header readable. Damage is placed relative to the package, so that it hits the same bytes
-// whatever the size of the stub.
+// whatever the size of the stub; the uninstaller is left out, so that the package does not
+// change with it either.
 class VerifyTest : public CliTest {
 protected:
     void SetUp() override {
         write_tree(source, {{"big.bin", incompressible_bytes(400000)}, {"docs/a.txt", "a"}, {"empty/", ""}});
         write_manifest();
-        ASSERT_EQ(build({"--block-size", "1"}).status, 0);
+        ASSERT_EQ(build({"--block-size", "1", "--no-uninstaller"}).status, 0);
         stub_size = fs::file_size(stub_path());
         bytes = read_file(installer);
     }
@@ -113,7 +114,7 @@ const RecordCase RECORDS[] = {
     {"ContentCutShort", 10, [](PackageWriter& w) { w.file_record("f", 10); w.bytes("abc"); },
      "the package ends inside the content of f"},
     {"NameCutShort", 0, [](PackageWriter& w) { w.bytes(&RECORD_DIRECTORY, 1); w.bytes("\x09\x00" "abc", 5); },
-     "the package ends inside a directory name"},
+     "the package ends inside a directory record"},
 };
 
 class RecordProblemTest : public testing::TestWithParam<RecordCase> {

@@ -37,7 +37,7 @@ protected:
         return path;
     }
 
-    static void open_file(const std::string& path) { ASSERT_EQ(open_package_file(path.c_str(), 4), PACKAGE_OPENED); }
+    static void open_file(const std::string& path) { ASSERT_EQ(open_installer(path.c_str(), 4), PACKAGE_OPENED); }
 
     void open(const PackageContent& content, uint32_t package_total = 0) {
         open_file(write(content));

@@ -80,11 +80,43 @@ TEST_F(InstallTest, DriveRootAsInstallDir) {
 }
 
 TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
-    std::filesystem::create_directories(host_path("C:\\Users\\me"));
+    std::filesystem::create_directories(host_path("C:\\Users\\me\\Orbit\\Orbit"));  // its own name inside
     ASSERT_TRUE(change_directory("C:\\Users\\me"));
-    install(package("Orbit\\", [](PackageWriter& w) { w.file("a", "1"); }));
-    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\a"), "1");
-    EXPECT_TRUE(exists("C:\\Users\\me\\Orbit\\__uninst.dat"));
+    install(package("Orbit\\", [](PackageWriter& w) {
+        w.file("__uninst.exe", "MZ");
+        w.directory("Orbit");
+        w.file("a", "1");
+        w.parent();
+    }));
+    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\Orbit\\a"), "1");
+    // The log and the registration name the folder as the system does: absolute.
+    EXPECT_EQ(contents("C:\\Users\\me\\Orbit\\__uninst.dat"),
+              log_bytes({{LOG_FILE, "C:\\Users\\me\\Orbit\\Orbit\\a"},
+                         {LOG_DIRECTORY, "C:\\Users\\me\\Orbit\\Orbit"},
+                         {LOG_INSTALL_ROOT, "C:\\Users\\me\\Orbit\\"}}));
+    ASSERT_EQ(host.machine_registry.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("UninstallString")),
+              "C:\\Users\\me\\Orbit\\__uninst.exe");
+    EXPECT_STREQ(installer.header.install_dir, "Orbit");
+}
+
+TEST_F(InstallTest, DirectoryThatLeadsElsewhereEndsTheWalk) {
+    // A link planted in install_dir, as a junction would be on Windows: its name is plain, but
+    // entering it does not lead below install_dir.
+    std::filesystem::create_directories(host_path("C:\\Elsewhere"));
+    std::filesystem::create_directories(host_path("C:\\Orbit"));
+    std::filesystem::create_directory_symlink(host_path("C:\\Elsewhere"), host_path("C:\\Orbit\\data"));
+    install(package("C:\\Orbit", [](PackageWriter& w) {
+        w.directory("data");
+        w.file("planted.txt", "outside");
+        w.parent();
+        w.file("after.txt", "never");
+    }));
+    EXPECT_TRUE(installer.outcome.package_damaged);
+    EXPECT_TRUE(tree("C:\\Elsewhere").empty());
+    EXPECT_FALSE(exists("C:\\Orbit\\after.txt"));
+    // Not logged either: the uninstaller must not take away what the installation did not make.
+    EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
 TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
@@ -100,10 +132,54 @@ TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
-TEST_F(InstallTest, OverlongInstallDirComponentIsUnreachable) {
-    install(package("C:\\" + std::string(DIR_COMPONENT_BUFFER_SIZE, 'a'), [](PackageWriter& w) { w.file("f", ""); }));
+TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
+    // One component of "./" pairs is as long as it likes and leads nowhere: only its length
+    // decides whether C:\Orbit is reached behind it.
+    auto component = [](size_t length) {
+        std::string text;
+        while (text.size() < length) text += text.size() % 2 == 0 ? '.' : '/';
+        return text;
+    };
+    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
+        w.file("f", "in");
+    }));
+    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(contents("C:\\Orbit\\f"), "in");
+    reset_installer();
+    std::filesystem::remove_all(host_path("C:\\Orbit"));
+
+    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit", [](PackageWriter& w) {
+        w.file("f", "out");
+    }));
     EXPECT_TRUE(installer.outcome.install_dir_unreachable);
     EXPECT_TRUE(tree("C:\\").empty());
+}
+
+TEST_F(InstallTest, DirectoriesUpToACurrentPathOf16383Characters) {
+    // C:\Orbit\ and 81 names of 200 characters, each with its backslash: 16290 characters.
+    const std::vector<std::string> names(81, std::string(200, 'n'));
+    const std::string fits(92, 'f'), too_long(93, 't');  // to 16383 and to 16384
+    install(package("C:\\Orbit", [&](PackageWriter& w) {
+        for (const std::string& name : names) w.directory(name);
+        w.directory(fits);
+        w.file("deepest", "d");
+        w.parent();
+        w.directory(too_long);
+        w.file("beyond", "b");
+        w.parent();
+        for (size_t i = 0; i < names.size(); ++i) w.parent();
+    }));
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    EXPECT_EQ(installer.outcome.directories_failed, 1u);
+    EXPECT_EQ(installer.outcome.files_failed, 1u);
+    std::string deepest = "C:\\Orbit\\";
+    for (const std::string& name : names) deepest += name + "\\";
+    deepest += fits + "\\";
+    ASSERT_EQ(deepest.size(), CURRENT_PATH_BUFFER_SIZE - 1);
+    std::string log = contents("C:\\Orbit\\__uninst.dat");
+    EXPECT_EQ(log.substr(0, 3 + deepest.size() + 7), log_bytes({{LOG_FILE, deepest + "deepest"}}));
+    reset_installer();
+    remove_deep_tree(drives / "C/Orbit");
 }
 
 struct ChunkCase {
@@ -144,7 +220,7 @@ TEST_F(InstallTest, UninstallerIsUnpackedButNotLoggedAtAnyDepth) {
         w.file("__UNINST.EXE", "other case");
         w.parent();
     }));
-    EXPECT_EQ(contents("C:\\Orbit\\tools\\__uninst.exe").size(), 4u);
+    EXPECT_EQ(contents("C:\\Orbit\\tools\\__uninst.exe"), "other case");  // one file to Windows
     EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "C:\\Orbit\\tools\\__UNINST.EXE"},
                                                              {LOG_DIRECTORY, "C:\\Orbit\\tools"},
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
@@ -215,7 +291,7 @@ TEST_P(UnsafeNameTest, EndsTheWalkWithoutCreatingIt) {
 
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                          testing::Values("", ".", "..", "..\\x", "a/b", "C:x", std::string("tab\tname"),
-                                         std::string("\x7F")));
+                                         std::string("\x7F"), "...", ". .", "NUL", "com1.txt"));
 
 TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\busy"));  // a directory where the file should go

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "install/installer_state.h"
 #include "package/reader.h"
 #include "tests/support/installer_file.h"
 #include "tests/unit/test_support.h"
@@ -14,11 +13,22 @@ constexpr uint32_t OFFSET = 1000;
 
 class ReaderTest : public testing::Test {
 protected:
-    void TearDown() override { reset_installer(); }
+    void TearDown() override { reset(); }
+
+    void reset() {
+        close_package(stream);
+        free_package_head(header, shortcut_table);
+    }
+
+    // Opens the installer and reads everything ahead of the records, as the stub does.
+    PackageOpenResult open_at(const std::string& installer_path) {
+        PackageOpenResult result = open_package_file(stream, installer_path.c_str(), OFFSET, package_total);
+        return result == PACKAGE_OPENED ? read_package_head(stream, header, shortcut_count, shortcut_table) : result;
+    }
 
     PackageOpenResult open(const InstallerFile& file, const PackageContent& content) {
         write_installer(path, file, content);
-        return open_package_file(path.c_str(), OFFSET);
+        return open_at(path);
     }
     PackageOpenResult open(const PackageContent& content) { return open({STUB}, content); }
 
@@ -29,18 +39,18 @@ protected:
 
     unsigned char read_byte() {
         unsigned char byte = 0xEE;
-        EXPECT_EQ(read_package_bytes(&byte, 1), 1u);
+        EXPECT_EQ(read_package_bytes(stream, &byte, 1), 1u);
         return byte;
     }
 
     uint32_t read_u32() {
         unsigned char bytes[4];
-        EXPECT_EQ(read_package_bytes(bytes, 4), 4u);
+        EXPECT_EQ(read_package_bytes(stream, bytes, 4), 4u);
         return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
     }
 
     std::string read_string() {
-        char* text = read_package_string();
+        char* text = read_package_string(stream);
         std::string result(text);
         free(text);
         return result;
@@ -49,12 +59,17 @@ protected:
     // Reads and discards until the stream reports anything but BZ_OK.
     void drain() {
         char buffer[4096];
-        while (read_package_bytes(buffer, sizeof buffer) == sizeof buffer && installer.package.last_status == BZ_OK) {
+        while (read_package_bytes(stream, buffer, sizeof buffer) == sizeof buffer && stream.last_status == BZ_OK) {
         }
     }
 
     TempDir dir;
     std::string path = dir / "setup.exe";
+    PackageStream stream{};
+    uint32_t package_total = 0;
+    PackageHeader header{};
+    int32_t shortcut_count = 0;
+    ShortcutEntry shortcut_table[MAX_SHORTCUTS]{};
 };
 
 TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
@@ -63,13 +78,13 @@ TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
                                        0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x66, 0x02};
     ASSERT_EQ(open([&](PackageWriter& w) { w.bytes(content, sizeof content); }), PACKAGE_OPENED);
 
-    EXPECT_EQ(installer.package_total, 0u);
-    EXPECT_STREQ(installer.header.product_name, "P");
-    EXPECT_STREQ(installer.header.install_dir, "C:\\A");
-    EXPECT_STREQ(installer.header.run_command, "");
-    EXPECT_STREQ(installer.header.web_address, "");
-    EXPECT_STREQ(installer.header.publisher, "");
-    EXPECT_EQ(installer.shortcut_count, 0);
+    EXPECT_EQ(package_total, 0u);
+    EXPECT_STREQ(header.product_name, "P");
+    EXPECT_STREQ(header.install_dir, "C:\\A");
+    EXPECT_STREQ(header.run_command, "");
+    EXPECT_STREQ(header.web_address, "");
+    EXPECT_STREQ(header.publisher, "");
+    EXPECT_EQ(shortcut_count, 0);
 
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "B");
@@ -77,15 +92,15 @@ TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
     EXPECT_EQ(read_u32(), 0u);
     EXPECT_EQ(read_string(), "f");
     unsigned char last = 0xEE;
-    EXPECT_EQ(read_package_bytes(&last, 1), 1u);
+    EXPECT_EQ(read_package_bytes(stream, &last, 1), 1u);
     EXPECT_EQ(last, RECORD_PARENT);
-    EXPECT_EQ(read_package_bytes(&last, 1), 0u);
-    EXPECT_NE(installer.package.last_status, BZ_OK);
+    EXPECT_EQ(read_package_bytes(stream, &last, 1), 0u);
+    EXPECT_NE(stream.last_status, BZ_OK);
 }
 
 TEST_F(ReaderTest, PackageTotalIsReadAheadOfTheStreamAndNotChecked) {
     ASSERT_EQ(open({STUB, 0xA1B2C3D4}, empty_header), PACKAGE_OPENED);
-    EXPECT_EQ(installer.package_total, 0xA1B2C3D4u);
+    EXPECT_EQ(package_total, 0xA1B2C3D4u);
 }
 
 TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
@@ -97,23 +112,23 @@ TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
         w.directory("next");
     }), PACKAGE_OPENED);
 
-    EXPECT_STREQ(installer.header.product_name, "");
-    EXPECT_EQ(installer.header.product_name[0], '\0');
-    EXPECT_EQ(strlen(installer.header.install_dir), 65535u);
-    EXPECT_STREQ(installer.header.run_command, "ab");  // its users see it up to the zero byte
-    EXPECT_EQ(installer.header.run_command[4], 'd');   // but all five bytes were read
-    EXPECT_STREQ(installer.header.publisher, "pub");
+    EXPECT_STREQ(header.product_name, "");
+    EXPECT_EQ(header.product_name[0], '\0');
+    EXPECT_EQ(strlen(header.install_dir), 65535u);
+    EXPECT_STREQ(header.run_command, "ab");  // its users see it up to the zero byte
+    EXPECT_EQ(header.run_command[4], 'd');   // but all five bytes were read
+    EXPECT_STREQ(header.publisher, "pub");
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "next");
 }
 
 TEST_F(ReaderTest, ZeroLengthReadsAreOkWhereverTheStreamStands) {
     ASSERT_EQ(open(empty_header), PACKAGE_OPENED);
-    char* empty = read_package_string();  // the length bytes meet the end
+    char* empty = read_package_string(stream);  // the length bytes meet the end
     EXPECT_STREQ(empty, "");
     free(empty);
-    EXPECT_EQ(read_package_bytes(nullptr, 0), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_OK);
+    EXPECT_EQ(read_package_bytes(stream, nullptr, 0), 0u);
+    EXPECT_EQ(stream.last_status, BZ_OK);
 }
 
 struct ShortcutCountCase {
@@ -135,10 +150,10 @@ TEST_P(ShortcutCountTest, ReadsOnlyTheEntriesThatTheCountAnnounces) {
     }), c.result);
     if (c.result != PACKAGE_OPENED) return;
 
-    EXPECT_EQ(installer.shortcut_count, c.count);
+    EXPECT_EQ(shortcut_count, c.count);
     for (int i = 0; i < c.entries_written; ++i) {
-        EXPECT_EQ(installer.shortcut_table[i].link_path, "$D\\" + std::to_string(i) + ".lnk");
-        EXPECT_STREQ(installer.shortcut_table[i].description, "d");
+        EXPECT_EQ(shortcut_table[i].link_path, "$D\\" + std::to_string(i) + ".lnk");
+        EXPECT_STREQ(shortcut_table[i].description, "d");
     }
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "first");
@@ -158,19 +173,16 @@ TEST_F(ReaderTest, EndOfStreamAfterAOneByteRecord) {
     }), PACKAGE_OPENED);
 
     unsigned char kind = 0xEE;
-    EXPECT_EQ(read_package_bytes(&kind, 1), 1u);
+    EXPECT_EQ(read_package_bytes(stream, &kind, 1), 1u);
     EXPECT_EQ(kind, RECORD_PARENT);
     // The library may already report the end with the final byte; if not, the next read does.
-    if (installer.package.last_status == BZ_OK) {
-        EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-        EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
-    } else {
-        EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    if (stream.last_status == BZ_OK) EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
+    // From then on every read says the same, without asking the library again.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+        EXPECT_EQ(stream.last_status, BZ_STREAM_END);
     }
-    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
-    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
 }
 
 TEST_F(ReaderTest, EndOfStreamAfterAFileRecord) {
@@ -184,14 +196,15 @@ TEST_F(ReaderTest, EndOfStreamAfterAFileRecord) {
     EXPECT_EQ(read_u32(), content.size());
     EXPECT_EQ(read_string(), "data.bin");
     std::string delivered(content.size(), '\0');
-    EXPECT_EQ(read_package_bytes(delivered.data(), uint32_t(delivered.size())), content.size());
+    EXPECT_EQ(read_package_bytes(stream, delivered.data(), uint32_t(delivered.size())), content.size());
     EXPECT_EQ(delivered, content);
-    EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
-    EXPECT_FALSE(installer.package.incomplete);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
+    EXPECT_FALSE(stream.incomplete);
 
     unsigned char kind;
-    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+    EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
+    EXPECT_TRUE(stream.incomplete);
 }
 
 TEST_F(ReaderTest, BytesAfterTheStreamAreNeverRead) {
@@ -200,16 +213,21 @@ TEST_F(ReaderTest, BytesAfterTheStreamAreNeverRead) {
         empty_header(w);
         w.directory("only");
     });
+    const size_t stream_end = read_file(path).size();
     std::string second_stream = read_file(path).substr(OFFSET + 4);
     write_file(path, read_file(path) + second_stream + "garbage");
 
-    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    ASSERT_EQ(open_at(path), PACKAGE_OPENED);
+    uint64_t end = 0;
+    EXPECT_FALSE(package_stream_end(stream, end));  // not met yet
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "only");
-    EXPECT_EQ(installer.package.last_status, BZ_STREAM_END);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
     unsigned char kind;
-    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_SEQUENCE_ERROR);
+    EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
+    ASSERT_TRUE(package_stream_end(stream, end));
+    EXPECT_EQ(end, stream_end);
 }
 
 // A package whose large file spans several 100 KB blocks, so that damage after the first
@@ -231,9 +249,9 @@ protected:
         std::string buffer(content.size(), '\0');
         uint32_t total = 0;
         while (total < content.size()) {
-            uint32_t delivered = read_package_bytes(buffer.data(), 32768);
+            uint32_t delivered = read_package_bytes(stream, buffer.data(), 32768);
             total += delivered;
-            if (installer.package.last_status != BZ_OK) break;
+            if (stream.last_status != BZ_OK) break;
         }
         return total;
     }
@@ -245,14 +263,14 @@ TEST_F(DamagedStreamTest, TruncatedFileEndsWithUnexpectedEof) {
     std::string bytes = read_file(path);
     write_file(path, bytes.substr(0, bytes.size() / 2));
 
-    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    ASSERT_EQ(open_at(path), PACKAGE_OPENED);
     EXPECT_LT(read_content(), content.size());
-    EXPECT_EQ(installer.package.last_status, BZ_UNEXPECTED_EOF);
-    EXPECT_TRUE(installer.package.incomplete);
+    EXPECT_EQ(stream.last_status, BZ_UNEXPECTED_EOF);
+    EXPECT_TRUE(stream.incomplete);
 
     unsigned char kind;
-    EXPECT_EQ(read_package_bytes(&kind, 1), 0u);
-    EXPECT_EQ(installer.package.last_status, BZ_UNEXPECTED_EOF);
+    EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    EXPECT_EQ(stream.last_status, BZ_UNEXPECTED_EOF);
 }
 
 TEST_F(DamagedStreamTest, FlippedByteEndsWithDataError) {
@@ -260,29 +278,29 @@ TEST_F(DamagedStreamTest, FlippedByteEndsWithDataError) {
     bytes[bytes.size() * 3 / 4] ^= 0x10;
     write_file(path, bytes);
 
-    ASSERT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_OPENED);
+    ASSERT_EQ(open_at(path), PACKAGE_OPENED);
     EXPECT_LT(read_content(), content.size());
-    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR);
+    EXPECT_EQ(stream.last_status, BZ_DATA_ERROR);
     drain();
-    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR);
+    EXPECT_EQ(stream.last_status, BZ_DATA_ERROR);
 }
 
 TEST_F(ReaderTest, OpenReportsEachKindOfBrokenInstaller) {
-    EXPECT_EQ(open_package_file((dir / "absent.exe").c_str(), OFFSET), PACKAGE_NOT_READABLE);
-    reset_installer();
+    EXPECT_EQ(open_at(dir / "absent.exe"), PACKAGE_NOT_READABLE);
+    reset();
 
     write_file(path, STUB);  // a stub with nothing appended
-    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_MISSING);
-    reset_installer();
+    EXPECT_EQ(open_at(path), PACKAGE_MISSING);
+    reset();
 
     write_file(path, STUB + "ab");  // ends inside package_total
-    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_MISSING);
-    reset_installer();
+    EXPECT_EQ(open_at(path), PACKAGE_MISSING);
+    reset();
 
     write_file(path, STUB + std::string(4, '\0') + "this is not bzip2 at all");
-    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
-    EXPECT_EQ(installer.package.last_status, BZ_DATA_ERROR_MAGIC);
-    EXPECT_STREQ(installer.header.product_name, "");
+    EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
+    EXPECT_EQ(stream.last_status, BZ_DATA_ERROR_MAGIC);
+    EXPECT_STREQ(header.product_name, "");
 }
 
 TEST_F(ReaderTest, HeaderCutShortIsDamage) {
@@ -290,10 +308,10 @@ TEST_F(ReaderTest, HeaderCutShortIsDamage) {
         w.string("Product");
         w.string("C:\\Product");
     });
-    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
-    EXPECT_STREQ(installer.header.install_dir, "C:\\Product");
-    EXPECT_STREQ(installer.header.run_command, "");
-    reset_installer();
+    EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
+    EXPECT_STREQ(header.install_dir, "C:\\Product");
+    EXPECT_STREQ(header.run_command, "");
+    reset();
 
     // The length of a string says more bytes than the stream holds: they arrive as far as
     // they go, followed by the terminator.
@@ -302,8 +320,8 @@ TEST_F(ReaderTest, HeaderCutShortIsDamage) {
         w.bytes(length, 2);
         w.bytes("short");
     });
-    EXPECT_EQ(open_package_file(path.c_str(), OFFSET), PACKAGE_DAMAGED);
-    EXPECT_STREQ(installer.header.product_name, "short");
+    EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
+    EXPECT_STREQ(header.product_name, "short");
 }
 
 TEST_F(ReaderTest, ShortcutTableCutShortIsDamage) {
@@ -312,7 +330,7 @@ TEST_F(ReaderTest, ShortcutTableCutShortIsDamage) {
         w.u32(3);
         w.shortcut({"a", "b", "c", "d", "e"});
     }), PACKAGE_DAMAGED);
-    EXPECT_STREQ(installer.shortcut_table[0].description, "e");
+    EXPECT_STREQ(shortcut_table[0].description, "e");
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ TEST_F(ShortcutTest, ShortcutIsLoggedFolderFirstAndSaved) {
     EXPECT_TRUE(exists("C:\\Menu\\Orbit.lnk"));
 }
 
+TEST_F(ShortcutTest, ShortcutWhoseSaveFailsKeepsItsLogEntries) {
+    // Whatever the shell wrote of it before failing is the uninstaller's to remove.
+    std::filesystem::create_directories(host_path("C:\\Menu\\Orbit.lnk"));  // a folder in its place
+    EXPECT_FALSE(create_shortcut("C:\\Orbit\\orbit.exe", "C:\\Menu\\Orbit.lnk", "", "", ""));
+    EXPECT_TRUE(host.saved_links.empty());
+    EXPECT_EQ(log_entries(), (LogEntries{{LOG_FILE, "C:\\Menu\\Orbit.lnk"}, {LOG_LINK_FOLDER, "C:\\Menu"}}));
+}
+
 TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
     struct Case {
         const char* why;
@@ -132,6 +140,12 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
         {"longer than the shell saves", longest_link() + "y", true},
         {"not absolute", "\\Orbit.lnk", true},
         {"not absolute either", "Menu\\Orbit.lnk", true},
+        // Names that Windows folds onto another: no folder is made, nothing is logged.
+        {"a device as the link", "C:\\Menu\\CON.lnk", true},
+        {"a trailing dot on the link", "C:\\Menu\\Orbit.lnk.", true},
+        {"a folder of dots", "C:\\Menu\\...\\Orbit.lnk", true},
+        {"a parent folder", "C:\\Menu\\..\\Orbit.lnk", true},
+        {"a device as a folder", "C:\\Menu\\NUL\\Orbit.lnk", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

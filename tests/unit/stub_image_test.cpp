@@ -2,8 +2,6 @@
 // concatenation is found.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "install/installer_state.h"
 #include "package/stub_image.h"
 #include "tests/support/installer_file.h"
@@ -13,11 +11,7 @@ namespace {
 
 class BuiltStubTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* path = getenv("CASKEREL_STUB");
-        if (!path) GTEST_SKIP() << "CASKEREL_STUB names no stub";
-        stub = read_file(path);
-    }
+    void SetUp() override { stub = read_file(CASKEREL_STUB); }
     void TearDown() override { reset_installer(); }
 
     std::string stub;
@@ -25,7 +19,7 @@ protected:
 };
 
 TEST_F(BuiltStubTest, PackageOffsetIsTheFileSize) {
-    FILE* file = fopen(getenv("CASKEREL_STUB"), "rb");
+    FILE* file = fopen(CASKEREL_STUB, "rb");
     ASSERT_NE(file, nullptr);
     std::optional<StubImage> image = read_stub_image(file);
     fclose(file);
@@ -44,7 +38,7 @@ TEST_F(BuiltStubTest, ConcatenatedPackageIsFound) {
     std::optional<StubImage> image = read_stub_image(file);
     fclose(file);
     ASSERT_TRUE(image);
-    ASSERT_EQ(open_package_file((dir / "setup.exe").c_str(), image->package_offset), PACKAGE_OPENED);
+    ASSERT_EQ(open_installer((dir / "setup.exe").c_str(), image->package_offset), PACKAGE_OPENED);
     EXPECT_STREQ(installer.header.product_name, "Orbit");
 }
 

@@ -2,12 +2,19 @@
 
 #include <string>
 
-#include "tests/support/installer_reset.h"
+#include "tests/support/stub_state.h"
+
+// Removes the tree at `root`, however deep, from its deepest folder up with nothing but the
+// current directory as a handle (PATH_MAX limits the paths that std::filesystem can take), and
+// returns how many directories it held, itself included. The current directory ends at "/".
+size_t remove_deep_tree(const std::string& root);
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
 public:
     TempDir();
+    // In memory where the machine offers a tmpfs (/dev/shm), for tests that make many folders.
+    static TempDir in_memory();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -15,6 +22,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    explicit TempDir(const std::string& parent);
     std::string path_;
 };
 

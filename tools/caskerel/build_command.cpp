@@ -11,19 +11,16 @@
 #include "tools/caskerel/package_text.h"
 #include "tools/caskerel/source_tree.h"
 #include "tools/caskerel/stub_file.h"
+#include "tools/caskerel/uninstaller_file.h"
 
 namespace {
 
 constexpr size_t COPY_CHUNK_SIZE = 64 * 1024;
 
 void apply_overrides(const BuildOptions& options, Manifest& manifest) {
-    HeaderText& header = manifest.header;
-    for (auto [option, field] : {std::pair{&options.product_name, &header.product_name},
-                                 {&options.install_dir, &header.install_dir},
-                                 {&options.run_command, &header.run_command},
-                                 {&options.web_address, &header.web_address},
-                                 {&options.publisher, &header.publisher}})
-        if (*option) *field = **option;
+    for (size_t i = 0; i < std::size(HEADER_FIELDS<std::string>); ++i)
+        if (const std::optional<std::string>& option = options.header.*HEADER_FIELDS<std::optional<std::string>>[i].member)
+            manifest.header.*HEADER_FIELDS<std::string>[i].member = *option;
     if (options.source) manifest.source = *options.source;
     if (options.code_page) manifest.code_page = *options.code_page;
 }
@@ -79,7 +76,9 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
                                            : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
     PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
     SourceTree tree = scan_source_tree(manifest.source, code_page);
-    std::string stub = read_stub(options.stub_path.empty() ? default_stub_path() : options.stub_path);
+    if (manifest.uninstaller && !options.no_uninstaller)
+        add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), reporter);
+    std::string stub = read_stub(options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path);
 
     OutputFile output(options.output_path);
     bool written = fwrite(stub.data(), 1, stub.size(), output.stream()) == stub.size();

@@ -32,10 +32,21 @@ std::optional<std::string> convert(iconv_t conversion, std::string_view input) {
     return output;
 }
 
+// iconv's name for an ANSI code page of Windows; empty for any other number. Other code pages
+// (EBCDIC's among them, where "../" has other bytes) would make the names that caskerel checks
+// differ from the ones the installer sees.
+std::string iconv_name(unsigned number) {
+    bool ansi = number == 874 || number == 932 || number == 936 || number == 949 || number == 950 ||
+                (number >= 1250 && number <= 1258);
+    if (number == 65001) return "UTF-8";
+    return ansi ? "CP" + std::to_string(number) : "";
+}
+
 }  // namespace
 
 std::optional<CodePage> CodePage::open(unsigned number) {
-    std::string name = "CP" + std::to_string(number);
+    std::string name = iconv_name(number);
+    if (name.empty()) return std::nullopt;
     iconv_t to_code_page = iconv_open(name.c_str(), "UTF-8");
     if (to_code_page == NO_CONVERSION) return std::nullopt;
     iconv_t to_utf8 = iconv_open("UTF-8", name.c_str());
@@ -64,6 +75,9 @@ std::string CodePage::decode(std::string_view text) const {
 
 CodePage require_code_page(unsigned number, ExitStatus status, const std::string& where) {
     std::optional<CodePage> code_page = CodePage::open(number);
-    if (!code_page) throw CommandError(status, where, "code page " + std::to_string(number) + " is not known to iconv");
+    if (!code_page)
+        throw CommandError(status, where,
+                           "code page " + std::to_string(number) + " is not a Windows ANSI code page (" +
+                               CodePage::ANSI_CODE_PAGES + ")");
     return std::move(*code_page);
 }

@@ -14,7 +14,11 @@ class CodePage {
 public:
     static constexpr unsigned DEFAULT_NUMBER = 1252;
 
-    // nullopt when iconv knows no such code page.
+    // The code pages that Windows can have as its ANSI code page, the one the installer's
+    // strings are in: 874, 932, 936, 949, 950, 1250 to 1258, and 65001 on systems set to UTF-8.
+    static constexpr const char* ANSI_CODE_PAGES = "874, 932, 936, 949, 950, 1250-1258 or 65001";
+
+    // nullopt for any other number, or when iconv lacks it.
     static std::optional<CodePage> open(unsigned number);
     ~CodePage();
     CodePage(CodePage&& other) noexcept;
@@ -37,5 +41,5 @@ private:
 };
 
 // The code page `number`; throws a CommandError with `status`, naming `where` it was asked for,
-// when iconv does not know it.
+// when it is no ANSI code page of Windows or iconv does not know it.
 CodePage require_code_page(unsigned number, ExitStatus status, const std::string& where);

@@ -15,11 +15,13 @@ struct BuildOptions {
     std::string output_path;
     std::string stub_path;  // empty: the stub next to the caskerel program
     // Each one set replaces the manifest's value.
-    std::optional<std::string> product_name, install_dir, run_command, web_address, publisher, source;
+    HeaderStrings<std::optional<std::string>> header;
+    std::optional<std::string> source;
     std::optional<unsigned> code_page;
     int block_size = DEFAULT_BLOCK_SIZE;
     // Threads that compress blocks side by side; the installer is the same for any number.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
 
 // Each thread has up to two blocks in hand and libbz2's 8 MB of work space.

@@ -2,7 +2,6 @@
 // see them.
 #include <cstdio>
 
-#include "install/installer_state.h"
 #include "tools/caskerel/commands.h"
 #include "tools/caskerel/package_walk.h"
 
@@ -10,11 +9,9 @@ namespace {
 
 class TreePrinter : public RecordVisitor {
 public:
-    void enter_directory(const std::string&, const std::string& path) override {
-        printf("d %12s  %s/\n", "-", path.c_str());
-    }
-    void begin_file(const std::string&, const std::string& path, uint32_t size) override {
-        printf("- %12u  %s\n", size, path.c_str());
+    void enter_directory(const RecordPlace& place) override { printf("d %12s  %s/\n", "-", place.path().c_str()); }
+    void begin_file(const RecordPlace& place, uint32_t size) override {
+        printf("- %12u  %s\n", size, place.path().c_str());
     }
 };
 
@@ -30,23 +27,19 @@ void print_field(const char* label, const CodePage& code_page, const char* text)
 void run_list(const std::string& installer_path, const CodePage& code_page) {
     PackageWalk walk(installer_path, code_page);
 
-    const PackageHeader& header = installer.header;
-    print_field("product_name", code_page, header.product_name);
-    print_field("install_dir", code_page, header.install_dir);
-    print_field("run_command", code_page, header.run_command);
-    print_field("web_address", code_page, header.web_address);
-    print_field("publisher", code_page, header.publisher);
-    printf("%-14s %u\n", "package_total", installer.package_total);
-    for (int32_t i = 0; i < installer.shortcut_count; ++i) {
-        const ShortcutEntry& shortcut = installer.shortcut_table[i];
+    for (const auto& field : HEADER_FIELDS<char*>)
+        print_field(field.name, code_page, walk.header().*field.member);
+    printf("%-14s %u\n", "package_total", walk.package_total());
+    for (const ShortcutEntry& shortcut : walk.shortcuts()) {
         printf("%-14s %s -> %s\n", "shortcut", code_page.decode(shortcut.link_path).c_str(),
                code_page.decode(shortcut.target_path).c_str());
-        print_field("  working_dir", code_page, shortcut.working_dir);
-        print_field("  arguments", code_page, shortcut.arguments);
-        print_field("  description", code_page, shortcut.description);
+        for (const auto& field : SHORTCUT_FIELDS<char*>)
+            if (field.member != &ShortcutEntry::link_path && field.member != &ShortcutEntry::target_path)
+                print_field(("  " + std::string(field.name)).c_str(), code_page, shortcut.*field.member);
     }
     // The listing is the output: no progress bar beside it, no second list of names.
     Reporter silent(Verbosity::QUIET);
     TreePrinter printer;
-    walk.walk(printer, silent);
+    WalkResult result = walk.walk(printer, silent);
+    if (result.signature_bytes > 0) printf("%-14s %s\n", "signed", describe_signature(result.signature_bytes).c_str());
 }

@@ -2,6 +2,7 @@
 // verifies and reads them on the publisher's machine.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -11,7 +12,8 @@
 namespace {
 
 void add_code_page_option(CLI::App& command, unsigned& code_page) {
-    command.add_option("--code-page", code_page, "Windows code page of the installer's strings")
+    command.add_option("--code-page", code_page,
+                       std::string("Windows ANSI code page of the installer's strings: ") + CodePage::ANSI_CODE_PAGES)
         ->capture_default_str();
 }
 
@@ -33,18 +35,19 @@ int main(int argc, char** argv) {
     build_command->add_option("-o,--output", build.output_path, "The installer to write")->required();
     build_command->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)");
     build_command->add_option("--source", build.source, "The folder to install, instead of the manifest's source");
-    build_command->add_option("--product-name", build.product_name, "Instead of the manifest's product_name");
-    build_command->add_option("--install-dir", build.install_dir, "Instead of the manifest's install_dir");
-    build_command->add_option("--run-command", build.run_command, "Instead of the manifest's run_command");
-    build_command->add_option("--web-address", build.web_address, "Instead of the manifest's web_address");
-    build_command->add_option("--publisher", build.publisher, "Instead of the manifest's publisher");
+    for (const auto& field : HEADER_FIELDS<std::optional<std::string>>) {
+        std::string option = "--" + std::string(field.name);
+        std::replace(option.begin(), option.end(), '_', '-');
+        build_command->add_option(option, build.header.*field.member,
+                                  "Instead of the manifest's " + std::string(field.name));
+    }
     build_command->add_option("--code-page", build.code_page, "Instead of the manifest's code_page");
     build_command->add_option("--block-size", build.block_size, "bzip2 block size in units of 100 KB")
         ->check(CLI::Range(1, 9))
         ->capture_default_str();
     build_command->add_option("-j,--jobs", build.jobs, "Threads that compress side by side (default: the number of cores)")
-        ->check(CLI::Range(1u, MAX_JOBS))
-        ->capture_default_str();
+        ->check(CLI::Range(1u, MAX_JOBS));
+    build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
 
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;

@@ -13,45 +13,57 @@
 
 namespace {
 
-using StringField = std::pair<const char*, std::string*>;
-
-// Reads one table of string keys: every key must be one of `fields`, and those in `required`
-// must be present.
+// Reads one table: every key must be one that was read, and the required ones must be there.
 class TableReader {
 public:
-    TableReader(const std::string& path, ProblemList& problems) : path_(path), problems_(problems) {}
+    TableReader(const std::string& path, const toml::table& table, std::string prefix, ProblemList& problems)
+        : path_(path), table_(table), prefix_(std::move(prefix)), problems_(problems) {}
 
-    std::string where(const toml::node& node) const {
-        return path_ + ":" + std::to_string(node.source().begin.line);
+    std::string where(const toml::node& node) const { return path_ + ":" + std::to_string(node.source().begin.line); }
+
+    // The node of `key`, if the table has it; a missing required key is a problem.
+    const toml::node* get(const char* key, bool required = false) {
+        known_.push_back(key);
+        const toml::node* node = table_.get(key);
+        if (!node && required) problems_.add(where(table_), prefix_ + key + " is missing");
+        return node;
     }
 
-    void read_strings(const toml::table& table, std::string_view prefix, std::initializer_list<StringField> fields,
+    void read_string(const char* key, std::string& value, bool required = false) {
+        const toml::node* node = get(key, required);
+        if (!node) return;
+        if (const auto* text = node->as_string())
+            value = text->get();
+        else
+            problems_.add(where(*node), prefix_ + key + " must be a string");
+    }
+
+    // Every string of a header or shortcut, by the names the field table gives them.
+    template <typename Strings, size_t N>
+    void read_strings(const StringField<Strings, std::string> (&fields)[N], Strings& strings,
                       std::initializer_list<const char*> required) {
-        for (const StringField& field : fields) {
-            const toml::node* node = table.get(field.first);
-            if (!node) continue;
-            if (const auto* text = node->as_string())
-                *field.second = text->get();
-            else
-                problems_.add(where(*node), std::string(prefix) + field.first + " must be a string");
+        for (const auto& field : fields) {
+            bool is_required = false;
+            for (const char* key : required) is_required = is_required || std::string_view(key) == field.name;
+            read_string(field.name, strings.*field.member, is_required);
         }
-        for (const char* key : required)
-            if (!table.contains(key)) problems_.add(where(table), std::string(prefix) + key + " is missing");
     }
 
-    // Keys that no reader asked for are typing mistakes, not extensions.
-    void refuse_unknown_keys(const toml::table& table, std::string_view prefix,
-                             std::initializer_list<const char*> known) {
-        for (const auto& [key, node] : table) {
+    // Keys that no one read are typing mistakes, not extensions.
+    void refuse_unknown_keys() {
+        for (const auto& [key, node] : table_) {
             bool is_known = false;
-            for (const char* name : known) is_known = is_known || key.str() == name;
-            if (!is_known) problems_.add(where(node), "unknown key " + std::string(prefix) + std::string(key.str()));
+            for (const char* name : known_) is_known = is_known || key.str() == name;
+            if (!is_known) problems_.add(where(node), "unknown key " + prefix_ + std::string(key.str()));
         }
     }
 
 private:
     const std::string& path_;
+    const toml::table& table_;
+    std::string prefix_;
     ProblemList& problems_;
+    std::vector<const char*> known_;
 };
 
 std::string read_text(const std::string& path) {
@@ -60,17 +72,12 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ShortcutText read_shortcut(const toml::table& table, std::string_view prefix, TableReader& reader) {
+ShortcutText read_shortcut(const std::string& path, const toml::table& table, std::string prefix,
+                           ProblemList& problems) {
     ShortcutText shortcut;
-    reader.read_strings(table, prefix,
-                        {{"link_path", &shortcut.link_path},
-                         {"target_path", &shortcut.target_path},
-                         {"working_dir", &shortcut.working_dir},
-                         {"arguments", &shortcut.arguments},
-                         {"description", &shortcut.description}},
-                        {"link_path", "target_path"});
-    reader.refuse_unknown_keys(table, prefix,
-                               {"link_path", "target_path", "working_dir", "arguments", "description"});
+    TableReader reader(path, table, std::move(prefix), problems);
+    reader.read_strings(SHORTCUT_FIELDS<std::string>, shortcut, {"link_path", "target_path"});
+    reader.refuse_unknown_keys();
     return shortcut;
 }
 
@@ -87,21 +94,12 @@ Manifest load_manifest(const std::string& path) {
 
     Manifest manifest{{}, {}, {}, CodePage::DEFAULT_NUMBER};
     ProblemList problems;
-    TableReader reader(path, problems);
+    TableReader reader(path, table, "", problems);
+    reader.read_strings(HEADER_FIELDS<std::string>, manifest.header, {"product_name", "install_dir"});
     std::string source;
-    reader.read_strings(table, "",
-                        {{"product_name", &manifest.header.product_name},
-                         {"install_dir", &manifest.header.install_dir},
-                         {"run_command", &manifest.header.run_command},
-                         {"web_address", &manifest.header.web_address},
-                         {"publisher", &manifest.header.publisher},
-                         {"source", &source}},
-                        {"product_name", "install_dir", "source"});
-    reader.refuse_unknown_keys(table, "",
-                               {"product_name", "install_dir", "run_command", "web_address", "publisher", "source",
-                                "code_page", "shortcuts"});
+    reader.read_string("source", source, true);
 
-    if (const toml::node* node = table.get("code_page")) {
+    if (const toml::node* node = reader.get("code_page")) {
         std::optional<int64_t> number = node->value_exact<int64_t>();
         if (number && *number > 0 && *number <= 65535)
             manifest.code_page = unsigned(*number);
@@ -109,16 +107,24 @@ Manifest load_manifest(const std::string& path) {
             problems.add(reader.where(*node), "code_page must be a code page number such as 1252");
     }
 
-    if (const toml::node* node = table.get("shortcuts")) {
+    if (const toml::node* node = reader.get("uninstaller")) {
+        if (const auto* flag = node->as_boolean())
+            manifest.uninstaller = flag->get();
+        else
+            problems.add(reader.where(*node), "uninstaller must be true or false");
+    }
+
+    if (const toml::node* node = reader.get("shortcuts")) {
         const toml::array* list = node->as_array();
         if (!list || !(list->empty() || list->is_array_of_tables())) {
             problems.add(reader.where(*node), "shortcuts must be a list of [[shortcuts]] tables");
         } else {
             for (size_t i = 0; i < list->size(); ++i)
-                manifest.shortcuts.push_back(read_shortcut(*list->get(i)->as_table(),
-                                                           "shortcuts[" + std::to_string(i + 1) + "].", reader));
+                manifest.shortcuts.push_back(read_shortcut(path, *list->get(i)->as_table(),
+                                                           "shortcuts[" + std::to_string(i + 1) + "].", problems));
         }
     }
+    reader.refuse_unknown_keys();
     problems.throw_if_any(EXIT_BAD_DATA);
 
     // The source folder is named relative to the manifest, wherever the command runs.

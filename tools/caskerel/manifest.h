@@ -13,6 +13,7 @@ struct Manifest {
     std::vector<ShortcutText> shortcuts;
     std::filesystem::path source;  // made relative to the current directory, not the manifest
     unsigned code_page;
+    bool uninstaller = true;  // pack caskerel's uninstaller as "__uninst.exe"
 };
 
 // Reads and checks the manifest at `path`. Throws a CommandError naming every unknown key,

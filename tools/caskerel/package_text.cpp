@@ -47,11 +47,8 @@ PackageText encode_package_text(const Manifest& manifest, const std::string& man
     FieldEncoder encoder(manifest_path, code_page, problems);
     const HeaderText& header = manifest.header;
     PackageText text;
-    text.header = {encoder.encode("product_name", header.product_name),
-                   encoder.encode("install_dir", header.install_dir),
-                   encoder.encode("run_command", header.run_command),
-                   encoder.encode("web_address", header.web_address),
-                   encoder.encode("publisher", header.publisher)};
+    for (const auto& field : HEADER_FIELDS<std::string>)
+        text.header.*field.member = encoder.encode(field.name, header.*field.member);
     if (header.product_name.empty()) encoder.refuse("product_name", "is empty");
     if (!begins_with_drive(header.install_dir))
         encoder.refuse("install_dir", "must begin with a drive, as in C:\\Program Files\\Product");
@@ -60,13 +57,10 @@ PackageText encode_package_text(const Manifest& manifest, const std::string& man
         problems.add(manifest_path, std::to_string(manifest.shortcuts.size()) + " shortcuts, more than the " +
                                         std::to_string(MAX_SHORTCUTS) + " an installer can hold");
     for (size_t i = 0; i < manifest.shortcuts.size(); ++i) {
-        const ShortcutText& shortcut = manifest.shortcuts[i];
         std::string prefix = "shortcuts[" + std::to_string(i + 1) + "].";
-        text.shortcuts.push_back({encoder.encode(prefix + "link_path", shortcut.link_path),
-                                  encoder.encode(prefix + "target_path", shortcut.target_path),
-                                  encoder.encode(prefix + "working_dir", shortcut.working_dir),
-                                  encoder.encode(prefix + "arguments", shortcut.arguments),
-                                  encoder.encode(prefix + "description", shortcut.description)});
+        ShortcutText& encoded = text.shortcuts.emplace_back();
+        for (const auto& field : SHORTCUT_FIELDS<std::string>)
+            encoded.*field.member = encoder.encode(prefix + field.name, manifest.shortcuts[i].*field.member);
     }
     problems.throw_if_any(EXIT_BAD_DATA);
     return text;

@@ -24,6 +24,8 @@ public:
     // (summary) and `terminal` (verbose lines and warnings).
     Reporter(Verbosity verbosity, FILE* out = stdout, FILE* terminal = stderr);
 
+    // Whether verbose lines are shown: a caller can spare itself making them otherwise.
+    bool is_verbose() const { return verbosity_ == Verbosity::VERBOSE; }
     void verbose(std::string_view line);
     // Shown unless quiet: something worth knowing that does not fail the command.
     void warning(std::string_view where, std::string_view what);

@@ -33,6 +33,7 @@ public:
     }
 
     SourceTree scan() {
+        walking_.push_back(real_root_);
         std::vector<SourceEntry> top = scan_folder(root_, real_root_);
         if (total_bytes_ > MAX_PACKAGE_BYTES)
             problems_.add(root_.string(), "the files hold " + std::to_string(total_bytes_) +
@@ -88,8 +89,18 @@ private:
                 problems_.add(path.string(), "is a symbolic link to a folder that holds it");
                 return std::nullopt;
             }
+            // Links between folders that lead to each other would be walked without end, and
+            // several such links make the walk branch at every turn: a folder already on the way
+            // down is a loop.
+            if (std::find(walking_.begin(), walking_.end(), real_path) != walking_.end()) {
+                problems_.add(path.string(), "is a symbolic link that makes a loop: it leads back to " +
+                                                 real_path.string() + ", which the walk is already in");
+                return std::nullopt;
+            }
             ++directories_;
+            walking_.push_back(real_path);
             std::vector<SourceEntry> children = scan_folder(path, real_path);
+            walking_.pop_back();
             if (!package_name) return std::nullopt;
             return SourceEntry{path, *package_name, true, 0, std::move(children)};
         }
@@ -142,6 +153,7 @@ private:
     fs::path root_;
     fs::path real_root_;
     ProblemList problems_;
+    std::vector<fs::path> walking_;  // the real folders from the top down to the current one
     uint64_t total_bytes_ = 0;
     uint64_t files_ = 0;
     uint64_t directories_ = 0;

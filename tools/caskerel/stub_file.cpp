@@ -8,10 +8,12 @@
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
 
-std::string default_stub_path() {
+std::string companion_path(const char* file_name) {
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "caskerel-stub.exe").string();
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    std::filesystem::path beside = folder / file_name;
+    if (std::filesystem::exists(beside, error)) return beside.string();
+    return (folder / CASKEREL_DATA_FROM_BIN / file_name).lexically_normal().string();
 }
 
 std::string read_stub(const std::string& path) {

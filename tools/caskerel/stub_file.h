@@ -3,8 +3,10 @@
 
 #include <string>
 
-// caskerel-stub.exe in the folder of the running caskerel program.
-std::string default_stub_path();
+// A Windows program that comes with caskerel, such as "caskerel-stub.exe": beside the running
+// caskerel program (as the build leaves them), or else in the folder that an installation of
+// caskerel puts it in (share/caskerel).
+std::string companion_path(const char* file_name);
 
 // The stub's bytes. Throws a CommandError unless the file is a stub whose PACKAGE_OFFSET is
 // its own size: a package appended anywhere else would never be found by the installer.

@@ -9,6 +9,8 @@ void run_verify(const std::string& installer_path, const CodePage& code_page, Re
     if (result.trailing_bytes > 0)
         reporter.warning(installer_path, std::to_string(result.trailing_bytes) +
                                              " bytes follow the package; the installer never reads them");
-    reporter.summary(installer_path + " is sound",
+    std::string verdict = installer_path + " is sound";
+    if (result.signature_bytes > 0) verdict += " and signed (" + describe_signature(result.signature_bytes) + ")";
+    reporter.summary(verdict,
                      {result.files, result.directories, result.package_bytes, result.content_bytes});
 }

@@ -2,39 +2,34 @@
 
 #include <locale.h>
 
-#include <array>
-#include <cctype>
 #include <cwchar>
 #include <cwctype>
 
+#include "package/record_names.h"
+
 namespace {
 
-constexpr std::string_view FORBIDDEN_CHARACTERS = "<>:\"/\\|?*";
-
-bool is_device_name(std::string_view name) {
-    // "CON.txt" opens the console just as "CON" does: the extension does not count.
-    std::string stem(name.substr(0, name.find('.')));
-    for (char& c : stem) c = char(toupper(static_cast<unsigned char>(c)));
-    static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-    for (std::string_view device : plain)
-        if (stem == device) return true;
-    bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT"));
-    return numbered && stem[3] >= '1' && stem[3] <= '9';
-}
+// Refused by Windows when a file is made, so the installation would fail; the installer's
+// rule passes them, as they cannot lead anywhere else.
+constexpr std::string_view UNCREATABLE_CHARACTERS = "<>\"|?*";
 
 }  // namespace
 
 std::optional<std::string> windows_name_problem(std::string_view name) {
-    for (char c : name) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        // DEL is legal on Windows but refused by the installer's own check of record names.
-        if (byte < 0x20 || byte == 0x7F) return "has a control character, which Windows does not allow in names";
-        if (FORBIDDEN_CHARACTERS.find(c) != std::string_view::npos)
+    for (char c : name)
+        if (UNCREATABLE_CHARACTERS.find(c) != std::string_view::npos)
             return std::string("has the character ") + c + ", which Windows does not allow in names";
+    std::string terminated(name);
+    switch (record_name_problem(terminated.c_str())) {
+    case NAME_IS_PLAIN: return std::nullopt;
+    case NAME_IS_EMPTY: return "is empty";
+    case NAME_HAS_SEPARATOR:
+        return std::string("has the character ") + terminated[terminated.find_first_of("\\/:")] +
+               ", which Windows does not allow in names";
+    case NAME_HAS_CONTROL_CHARACTER: return "has a control character, which Windows does not allow in names";
+    case NAME_ENDS_WITH_DOT_OR_SPACE: return "ends with a dot or a space, which Windows removes from names";
+    case NAME_IS_DEVICE: return "is a device name on Windows";
     }
-    if (name.ends_with('.') || name.ends_with(' '))
-        return "ends with a dot or a space, which Windows removes from names";
-    if (is_device_name(name)) return "is a device name on Windows";
     return std::nullopt;
 }
 

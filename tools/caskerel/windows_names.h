@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-// What makes `utf8_name` unusable as a name on Windows, or nullopt when it is usable:
-// the characters <>:"/\|?*, control characters, a trailing dot or space, and the device
-// names CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with or without an extension.
+// What makes `utf8_name` unusable as a name on Windows, or nullopt when it is usable: the
+// installer's own rule for record names (package/record_names.h), and the characters <>"|?*
+// that Windows refuses in a name.
 std::optional<std::string> windows_name_problem(std::string_view utf8_name);
 
 // Equal for two names that Windows takes for the same name: names compare without case.

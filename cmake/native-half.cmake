@@ -1,0 +1,23 @@
+# The native half: the caskerel command and the native tests, and the two other halves as
+# external projects.
+find_package(BZip2 REQUIRED)
+option(CASKEREL_SANITIZE "Build native code with AddressSanitizer and UBSan" ON)
+add_compile_options(-Wall -Wextra)
+if(CASKEREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+add_library(caskerel_code_options INTERFACE)
+set(CASKEREL_PLATFORM host)
+enable_testing()
+
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(package)
+add_subdirectory(platform)
+add_subdirectory(install)
+add_subdirectory(uninstaller)
+add_subdirectory(tools)
+add_subdirectory(tests/unit)
+add_subdirectory(bench)
+include(cmake/windows.cmake)
+include(cmake/fuzz.cmake)

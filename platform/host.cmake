@@ -1,0 +1,1 @@
+add_library(caskerel_platform STATIC host.cpp host_paths.cpp)

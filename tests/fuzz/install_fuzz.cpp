@@ -1,0 +1,126 @@
+// Any package behind the stub, installed on the host platform, which resolves paths as Windows
+// does. It fails when the installation makes anything outside install_dir other than the
+// shortcuts its table names, leaves a file or directory it made out of the uninstall log, logs
+// one that it did not make, or ends without a failure although the package is damaged (or with
+// one although it is sound).
+// The input describes the package's stream (tests/fuzz/fuzz_package.h).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/installation.h"
+#include "install/installer_state.h"
+#include "install/shortcuts.h"
+#include "platform/host.h"
+#include "tests/fuzz/fuzz_package.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/package_model.h"
+#include "tests/support/stub_state.h"
+#include "tests/support/recording_ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char STUB[] = "stub";
+
+bool is_within(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+}
+
+// Every folder from the drive's root down to `path`, and `path` itself.
+void add_with_ancestors(const std::string& path, std::set<std::string>& paths) {
+    for (fs::path p = path; p.string().size() > fuzz_drives().size(); p = p.parent_path()) paths.insert(p.string());
+}
+
+// What the installation may make besides install_dir's contents: the folders on install_dir's
+// way as its components name them, and the shortcuts of the table with their folders.
+std::set<std::string> allowed_outside(const char* install_dir) {
+    std::set<std::string> allowed;
+    std::string walked;
+    for (const char* c = install_dir;; ++c) {
+        if (*c != '\\' && *c != '\0') {
+            walked += *c;
+            continue;
+        }
+        // A component ending with a colon is a drive: the walk starts again at its root.
+        size_t component_start = walked.rfind('\\') == std::string::npos ? 0 : walked.rfind('\\') + 1;
+        if (!walked.empty() && walked.back() == ':') walked = walked.substr(component_start);
+        add_with_ancestors(host_path((walked + "\\").c_str()), allowed);
+        if (*c == '\0') break;
+        walked += '\\';
+    }
+    for (int32_t i = 0; i < installer.shortcut_count; ++i)
+        if (const char* link = expand_link_path(installer.shortcut_table[i].link_path))
+            add_with_ancestors(host_path(link), allowed);
+    return allowed;
+}
+
+std::set<std::string> logged_paths(int kind) {
+    std::set<std::string> paths;
+    for (const UninstallLogEntry* entry = installer.uninstall_log; entry; entry = entry->next)
+        if (entry->kind == kind) paths.insert(host_path(entry->path));
+    return paths;
+}
+
+void check_what_was_made(const std::set<std::string>& allowed) {
+    std::set<std::string> roots = logged_paths(LOG_INSTALL_ROOT);
+    std::string root = roots.empty() ? "" : *roots.begin();
+    std::set<std::string> files = logged_paths(LOG_FILE), directories = logged_paths(LOG_DIRECTORY);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fuzz_drives())) {
+        std::string path = entry.path().string();
+        bool is_directory = entry.is_directory();
+        // The way to install_dir and the table's shortcuts may be anywhere, install_dir included.
+        if (allowed.contains(path) || path == fuzz_drives() + "/C") continue;
+        if (root.empty() || !is_within(path, root)) fuzz_fail("made outside install_dir: " + path);
+        std::string name = entry.path().filename().string();
+        bool unlogged_by_design = path == root || path == root + "/__uninst.dat" || name == "__uninst.exe";
+        if (!unlogged_by_design && !(is_directory ? directories : files).contains(path))
+            fuzz_fail("made but not in the uninstall log: " + path);
+    }
+    // And the other way round: what the log says the walk made is there, as a file or a
+    // directory: not a device, not nothing. (A shortcut may be logged and fail to save.)
+    for (const UninstallLogEntry* entry = installer.uninstall_log; entry; entry = entry->next) {
+        HostPath made = resolve_host_path(entry->path);
+        if (made.is_device) fuzz_fail(std::string("logged, but a device: ") + entry->path);
+        // A shortcut is logged before it is saved, and the save may fail (its path may be a
+        // folder, install_dir itself among them): only the walk's files must be there.
+        bool is_shortcut = allowed.contains(made.path);
+        if (entry->kind == LOG_FILE && is_within(made.path, root) && !is_shortcut && !fs::is_regular_file(made.path))
+            fuzz_fail(std::string("logged but not made as a file: ") + entry->path);
+        if (entry->kind == LOG_DIRECTORY && !fs::is_directory(made.path))
+            fuzz_fail(std::string("logged but not made as a directory: ") + entry->path);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string stream = fuzz_package_stream(data, size);
+    PackageVerdict verdict = judge_package(stream);
+
+    start_fuzz_drives();
+    recorded_ui = {};
+    std::string setup = fuzz_scratch() + "/setup.exe";
+    write_whole_file(setup, std::string(STUB) + std::string(4, '\0') + stream);
+    PackageOpenResult opened = open_installer(setup.c_str(), sizeof STUB - 1);
+    if (opened != PACKAGE_OPENED) {
+        if (verdict == VERDICT_SOUND) fuzz_fail("a sound package was not opened");
+        reset_installer();
+        return 0;
+    }
+
+    std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
+    run_installation();
+    const InstallOutcome& outcome = installer.outcome;
+    if (!installer.install_finished) fuzz_fail("the installation did not finish");
+    if (verdict == VERDICT_DAMAGED && !outcome.package_damaged && !outcome.install_dir_unreachable)
+        fuzz_fail("a damaged package was installed as if it were sound");
+    if (verdict == VERDICT_SOUND && outcome.package_damaged) fuzz_fail("a sound package was called damaged");
+    check_what_was_made(allowed);
+    reset_installer();
+    return 0;
+}

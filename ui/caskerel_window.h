@@ -1,0 +1,19 @@
+// The window of Caskerel's Windows programs, the installer's and the uninstaller's: class
+// "MainWin", titled "Tarrowmere Caskerel", 300 x 140, centred on the screen, with a heading
+// and a rule under it.
+#pragma once
+
+#include <windows.h>
+
+// Registers the class with `procedure`, then creates, centres and shows the window with its
+// one button, labelled `button_text`, at the bottom. Null when either cannot be made.
+HWND create_caskerel_window(WNDPROC procedure, const char* button_text, HWND& button);
+
+// The heading at the top of the client area and the rule under it. Inline: the stub draws it
+// in one place, and a call would cost it more than the drawing.
+inline void draw_heading(HDC context, const RECT& client, const char* heading) {
+    SetBkMode(context, TRANSPARENT);
+    TextOutA(context, 10, 10, heading, lstrlenA(heading));
+    MoveToEx(context, 8, 30, nullptr);
+    LineTo(context, client.right - 8, 30);
+}
