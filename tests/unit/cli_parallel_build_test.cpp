@@ -60,7 +60,8 @@ TEST_F(ParallelBuildTest, Bzip2AndVerifyAcceptAStreamOfManyBlocks) {
 
     CommandResult verified = run_caskerel({"verify", dir / "setup-4.exe"});
     EXPECT_EQ(verified.status, 0) << verified.err;
-    EXPECT_NE(verified.out.find(" is sound: 4 files, 2 directories, "), std::string::npos) << verified.out;
+    // The four files of the source and the uninstaller.
+    EXPECT_NE(verified.out.find(" is sound: 5 files, 2 directories, "), std::string::npos) << verified.out;
 }
 
 }  // namespace
