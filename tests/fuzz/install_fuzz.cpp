@@ -40,18 +40,29 @@ void add_with_ancestors(const std::string& path, std::set<std::string>& paths) {
 // way as its components name them, and the shortcuts of the table with their folders.
 std::set<std::string> allowed_outside(const char* install_dir) {
     std::set<std::string> allowed;
-    std::string walked;
+    std::string walked, component;
     for (const char* c = install_dir;; ++c) {
         if (*c != '\\' && *c != '\0') {
-            walked += *c;
+            component += *c;
             continue;
         }
-        // A component ending with a colon is a drive: the walk starts again at its root.
-        size_t component_start = walked.rfind('\\') == std::string::npos ? 0 : walked.rfind('\\') + 1;
-        if (!walked.empty() && walked.back() == ':') walked = walked.substr(component_start);
+        // "X:" is drive X's root; "X:name" is name in the folder the walk stands in when that
+        // is on drive X, else in X's root, as Windows resolves a step to a drive-relative path.
+        bool names_drive = component.size() >= 2 && isalpha(static_cast<unsigned char>(component[0])) &&
+                           component[1] == ':';
+        if (names_drive) {
+            bool on_that_drive = walked.size() >= 2 && walked[1] == ':' &&
+                                 toupper(static_cast<unsigned char>(walked[0])) ==
+                                     toupper(static_cast<unsigned char>(component[0]));
+            std::string name = component.substr(2);
+            if (name.empty() || !on_that_drive) walked = component.substr(0, 2);
+            if (!name.empty()) walked += "\\" + name;
+        } else if (!component.empty()) {
+            walked += (walked.empty() ? "" : "\\") + component;
+        }
         add_with_ancestors(host_path((walked + "\\").c_str()), allowed);
         if (*c == '\0') break;
-        walked += '\\';
+        component.clear();
     }
     for (int32_t i = 0; i < installer.shortcut_count; ++i)
         if (const char* link = expand_link_path(installer.shortcut_table[i].link_path))

@@ -95,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     build_folder(Input(data, size), root);
 
     static const CodePage code_page = *CodePage::open(1252);
+    ExcludePatterns no_excludes({});
     try {
-        SourceTree tree = scan_source_tree(root, code_page);
+        SourceTree tree = scan_source_tree(root, code_page, no_excludes, "");
         check_entries(tree.top, fs::canonical(root));
     } catch (const CommandError&) {
     }

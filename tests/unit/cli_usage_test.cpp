@@ -12,7 +12,7 @@
 namespace {
 
 TEST(Usage, HelpForTheCommandAndEverySubcommand) {
-    for (const char* command : {"build", "list", "extract", "verify", "log"}) {
+    for (const char* command : {"init", "build", "list", "extract", "verify", "log"}) {
         CommandResult result = run_caskerel({command, "--help"});
         EXPECT_EQ(result.status, 0) << command;
         EXPECT_NE(result.out.find(std::string("Usage: caskerel ") + command), std::string::npos) << result.out;

@@ -7,6 +7,7 @@
 #include "package/writer.h"
 #include "tools/caskerel/command_error.h"
 #include "tools/caskerel/commands.h"
+#include "tools/caskerel/exclusion_report.h"
 #include "tools/caskerel/output_file.h"
 #include "tools/caskerel/package_text.h"
 #include "tools/caskerel/source_tree.h"
@@ -22,6 +23,7 @@ void apply_overrides(const BuildOptions& options, Manifest& manifest) {
         if (const std::optional<std::string>& option = options.header.*HEADER_FIELDS<std::optional<std::string>>[i].member)
             manifest.header.*HEADER_FIELDS<std::string>[i].member = *option;
     if (options.source) manifest.source = *options.source;
+    for (const std::string& pattern : options.excludes) manifest.exclude.push_back({pattern, "--exclude"});
     if (options.code_page) manifest.code_page = *options.code_page;
 }
 
@@ -75,7 +77,9 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     CodePage code_page = options.code_page ? require_code_page(manifest.code_page, EXIT_USAGE, "--code-page")
                                            : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
     PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
-    SourceTree tree = scan_source_tree(manifest.source, code_page);
+    ExcludePatterns excludes(manifest.exclude);
+    SourceTree tree = scan_source_tree(manifest.source, code_page, excludes, options.output_path);
+    report_exclusions(tree, excludes, manifest, options.manifest_path, reporter);
     if (manifest.uninstaller && !options.no_uninstaller)
         add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), reporter);
     std::string stub = read_stub(options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path);
@@ -94,5 +98,5 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     output.commit();
 
     reporter.summary(options.output_path, {tree.files, tree.directories, tree.total_bytes,
-                                           sizeof(uint32_t) + writer.compressed_bytes()});
+                                           sizeof(uint32_t) + writer.compressed_bytes(), tree.excluded.size()});
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "package/writer.h"
 #include "tools/caskerel/code_page.h"
@@ -17,6 +18,7 @@ struct BuildOptions {
     // Each one set replaces the manifest's value.
     HeaderStrings<std::optional<std::string>> header;
     std::optional<std::string> source;
+    std::vector<std::string> excludes;  // added to the manifest's
     std::optional<unsigned> code_page;
     int block_size = DEFAULT_BLOCK_SIZE;
     // Threads that compress blocks side by side; the installer is the same for any number.
@@ -28,6 +30,9 @@ struct BuildOptions {
 constexpr unsigned MAX_JOBS = 256;
 
 void run_build(const BuildOptions& options, Reporter& reporter);
+// Writes a commented caskerel.toml for the folder `folder` that builds as it is; never
+// replaces one.
+void run_init(const std::string& folder, Reporter& reporter);
 
 // The code page of these decodes the installer's strings for the terminal and names the
 // extracted files in UTF-8.

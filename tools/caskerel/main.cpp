@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
     build_command->add_option("-o,--output", build.output_path, "The installer to write")->required();
     build_command->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)");
     build_command->add_option("--source", build.source, "The folder to install, instead of the manifest's source");
+    // One pattern an option, so that a pattern never swallows the MANIFEST after it.
+    build_command
+        ->add_option("--exclude", build.excludes,
+                     "Leave out what PATTERN matches, besides the manifest's exclude list (repeatable)")
+        ->type_name("PATTERN")
+        ->allow_extra_args(false);
     for (const auto& field : HEADER_FIELDS<std::optional<std::string>>) {
         std::string option = "--" + std::string(field.name);
         std::replace(option.begin(), option.end(), '_', '-');
@@ -48,6 +54,10 @@ int main(int argc, char** argv) {
     build_command->add_option("-j,--jobs", build.jobs, "Threads that compress side by side (default: the number of cores)")
         ->check(CLI::Range(1u, MAX_JOBS));
     build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
+
+    std::string init_folder = ".";
+    CLI::App* init_command = app.add_subcommand("init", "Write a commented caskerel.toml for a folder of files");
+    init_command->add_option("DIR", init_folder, "The folder: the product's files")->capture_default_str();
 
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;
@@ -75,6 +85,8 @@ int main(int argc, char** argv) {
     try {
         if (*build_command) {
             run_build(build, reporter);
+        } else if (*init_command) {
+            run_init(init_folder, reporter);
         } else if (*log_command) {
             run_log(log_path, require_code_page(code_page, EXIT_USAGE, "--code-page"));
         } else {

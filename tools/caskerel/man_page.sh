@@ -23,7 +23,7 @@ caskerel \\- build, list, extract and verify Caskerel installers for Windows
 .SH DESCRIPTION
 ROFF
 "$program" --help | literal
-for command in build list extract verify log; do
+for command in init build list extract verify log; do
   printf '.SH "caskerel %s"\n' "$command"
   "$program" "$command" --help | literal
 done

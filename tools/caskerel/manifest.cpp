@@ -92,12 +92,24 @@ Manifest load_manifest(const std::string& path) {
                            std::string(error.description()));
     }
 
-    Manifest manifest{{}, {}, {}, CodePage::DEFAULT_NUMBER};
+    Manifest manifest{.code_page = CodePage::DEFAULT_NUMBER};
     ProblemList problems;
     TableReader reader(path, table, "", problems);
     reader.read_strings(HEADER_FIELDS<std::string>, manifest.header, {"product_name", "install_dir"});
     std::string source;
     reader.read_string("source", source, true);
+
+    if (const toml::node* node = reader.get("exclude")) {
+        const toml::array* list = node->as_array();
+        if (!list) problems.add(reader.where(*node), "exclude must be a list of strings");
+        for (size_t i = 0; list && i < list->size(); ++i) {
+            const toml::node& item = *list->get(i);
+            if (const auto* pattern = item.as_string())
+                manifest.exclude.push_back({pattern->get(), reader.where(item)});
+            else
+                problems.add(reader.where(item), "exclude[" + std::to_string(i + 1) + "] must be a string");
+        }
+    }
 
     if (const toml::node* node = reader.get("code_page")) {
         std::optional<int64_t> number = node->value_exact<int64_t>();

@@ -1,5 +1,5 @@
 // caskerel.toml, the publisher's description of an installer: the header strings, the source
-// folder, the code page and the shortcuts, all in UTF-8. The README describes the format.
+// folder and what to leave out of it, the code page and the shortcuts, all in UTF-8. The README describes the format.
 #pragma once
 
 #include <filesystem>
@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "package/writer.h"
+#include "tools/caskerel/exclude_patterns.h"
 
 struct Manifest {
     HeaderText header;
     std::vector<ShortcutText> shortcuts;
     std::filesystem::path source;  // made relative to the current directory, not the manifest
+    std::vector<ExcludePattern> exclude;
     unsigned code_page;
     bool uninstaller = true;  // pack caskerel's uninstaller as "__uninst.exe"
 };

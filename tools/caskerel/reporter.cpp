@@ -36,6 +36,11 @@ void Reporter::verbose(std::string_view line) {
     fprintf(terminal_, "%.*s\n", int(line.size()), line.data());
 }
 
+void Reporter::result(std::string_view line) {
+    if (verbosity_ == Verbosity::QUIET) return;
+    fprintf(out_, "%.*s\n", int(line.size()), line.data());
+}
+
 void Reporter::warning(std::string_view where, std::string_view what) {
     if (verbosity_ == Verbosity::QUIET) return;
     clear_progress_line();
@@ -84,9 +89,11 @@ void Reporter::clear_progress_line() {
 void Reporter::summary(std::string_view what, const Summary& s) {
     if (verbosity_ == Verbosity::QUIET) return;
     clear_progress_line();
-    fprintf(out_, "%.*s: %llu files, %llu directories, %llu bytes in, %llu bytes out", int(what.size()), what.data(),
-            static_cast<unsigned long long>(s.files), static_cast<unsigned long long>(s.directories),
-            static_cast<unsigned long long>(s.bytes_in), static_cast<unsigned long long>(s.bytes_out));
+    fprintf(out_, "%.*s: %llu files, %llu directories", int(what.size()), what.data(),
+            static_cast<unsigned long long>(s.files), static_cast<unsigned long long>(s.directories));
+    if (s.excluded > 0) fprintf(out_, ", %llu excluded", static_cast<unsigned long long>(s.excluded));
+    fprintf(out_, ", %llu bytes in, %llu bytes out", static_cast<unsigned long long>(s.bytes_in),
+            static_cast<unsigned long long>(s.bytes_out));
     if (s.bytes_in > 0) fprintf(out_, " (%.1f%%)", 100.0 * double(s.bytes_out) / double(s.bytes_in));
     fputc('\n', out_);
 }

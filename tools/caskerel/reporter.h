@@ -16,6 +16,7 @@ struct Summary {
     uint64_t directories = 0;
     uint64_t bytes_in = 0;
     uint64_t bytes_out = 0;
+    uint64_t excluded = 0;  // entries a build left out; named only when there are some
 };
 
 class Reporter {
@@ -27,6 +28,8 @@ public:
     // Whether verbose lines are shown: a caller can spare itself making them otherwise.
     bool is_verbose() const { return verbosity_ == Verbosity::VERBOSE; }
     void verbose(std::string_view line);
+    // A command's result for people, on `out` unless quiet.
+    void result(std::string_view line);
     // Shown unless quiet: something worth knowing that does not fail the command.
     void warning(std::string_view where, std::string_view what);
 
@@ -34,7 +37,7 @@ public:
     void advance(uint64_t bytes);
     void end_progress();
 
-    // "WHAT: N files, N directories, N bytes in, N bytes out (P%)", unless quiet.
+    // "WHAT: N files, N directories[, N excluded], N bytes in, N bytes out (P%)", unless quiet.
     void summary(std::string_view what, const Summary& summary);
 
 private:

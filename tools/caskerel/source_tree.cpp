@@ -1,6 +1,7 @@
 #include "tools/caskerel/source_tree.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,30 +24,38 @@ bool is_within(const fs::path& path, const fs::path& folder) {
     return end == folder.end();
 }
 
+bool is_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 class SourceScanner {
 public:
-    SourceScanner(const fs::path& root, const CodePage& code_page) : code_page_(code_page), root_(root) {
+    SourceScanner(const fs::path& root, const CodePage& code_page, ExcludePatterns& excludes,
+                  const std::string& installer_path)
+        : code_page_(code_page), excludes_(excludes), root_(root) {
         std::error_code error;
         real_root_ = fs::canonical(root, error);
         if (error || !fs::is_directory(real_root_))
             throw CommandError(EXIT_BAD_DATA, root.string(), "not a readable folder");
+        struct stat installer;
+        if (stat(installer_path.c_str(), &installer) == 0) installer_ = installer;
     }
 
     SourceTree scan() {
         walking_.push_back(real_root_);
-        std::vector<SourceEntry> top = scan_folder(root_, real_root_);
+        std::vector<SourceEntry> top = scan_folder(root_, "", real_root_);
         if (total_bytes_ > MAX_PACKAGE_BYTES)
             problems_.add(root_.string(), "the files hold " + std::to_string(total_bytes_) +
                                              " bytes in all, more than the " + std::to_string(MAX_PACKAGE_BYTES) +
                                              " an installer can carry");
         problems_.throw_if_any(EXIT_BAD_DATA);
-        return {std::move(top), uint32_t(total_bytes_), files_, directories_};
+        return {std::move(top), uint32_t(total_bytes_), files_, directories_, std::move(excluded_)};
     }
 
 private:
-    // `real_folder` is the folder's canonical path: a symbolic link that leads to it or
-    // above it from inside would make the walk endless.
-    std::vector<SourceEntry> scan_folder(const fs::path& folder, const fs::path& real_folder) {
+    // `relative_folder` is the folder's path below the source folder, empty at the top;
+    // `real_folder` is its canonical path: a symbolic link that leads to it or above it from
+    // inside would make the walk endless.
+    std::vector<SourceEntry> scan_folder(const fs::path& folder, const std::string& relative_folder,
+                                         const fs::path& real_folder) {
         std::vector<fs::path> paths;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
@@ -63,14 +72,33 @@ private:
         std::map<std::wstring, std::string> names_by_case_key;
         for (const fs::path& path : paths) {
             std::string name = path.filename().native();
+            std::string relative_path = relative_folder.empty() ? name : relative_folder + "/" + name;
+            if (std::optional<std::string> reason = exclusion(path, relative_path)) {
+                excluded_.push_back({path, std::move(relative_path), std::move(*reason)});
+                continue;
+            }
             auto [other, inserted] = names_by_case_key.emplace(windows_case_key(name), name);
             if (!inserted) problems_.add(path.string(), "differs from " + other->second + " only in case");
-            if (std::optional<SourceEntry> entry = scan_entry(path, real_folder)) entries.push_back(std::move(*entry));
+            if (std::optional<SourceEntry> entry = scan_entry(path, relative_path, real_folder))
+                entries.push_back(std::move(*entry));
         }
         return entries;
     }
 
-    std::optional<SourceEntry> scan_entry(const fs::path& path, const fs::path& real_folder) {
+    // Why the entry is left out, if it is: asked before anything else is asked of it.
+    std::optional<std::string> exclusion(const fs::path& path, const std::string& relative_path) {
+        if (const ExcludePattern* pattern = excludes_.match(relative_path))
+            return "excluded by \"" + pattern->text + "\"";
+        // A build into its own source folder meets the installer of the build before; packing
+        // it would put each installer inside the next.
+        struct stat entry;
+        if (installer_ && stat(path.c_str(), &entry) == 0 && is_same_file(entry, *installer_))
+            return "excluded: the installer that this build replaces";
+        return std::nullopt;
+    }
+
+    std::optional<SourceEntry> scan_entry(const fs::path& path, const std::string& relative_path,
+                                          const fs::path& real_folder) {
         std::optional<std::string> package_name = encode_name(path);
         std::error_code error;
         fs::path real_path = fs::canonical(path, error);
@@ -99,7 +127,7 @@ private:
             }
             ++directories_;
             walking_.push_back(real_path);
-            std::vector<SourceEntry> children = scan_folder(path, real_path);
+            std::vector<SourceEntry> children = scan_folder(path, relative_path, real_path);
             walking_.pop_back();
             if (!package_name) return std::nullopt;
             return SourceEntry{path, *package_name, true, 0, std::move(children)};
@@ -150,9 +178,12 @@ private:
     }
 
     const CodePage& code_page_;
+    ExcludePatterns& excludes_;
     fs::path root_;
     fs::path real_root_;
+    std::optional<struct stat> installer_;
     ProblemList problems_;
+    std::vector<ExcludedEntry> excluded_;
     std::vector<fs::path> walking_;  // the real folders from the top down to the current one
     uint64_t total_bytes_ = 0;
     uint64_t files_ = 0;
@@ -161,6 +192,7 @@ private:
 
 }  // namespace
 
-SourceTree scan_source_tree(const fs::path& root, const CodePage& code_page) {
-    return SourceScanner(root, code_page).scan();
+SourceTree scan_source_tree(const fs::path& root, const CodePage& code_page, ExcludePatterns& excludes,
+                            const std::string& installer_path) {
+    return SourceScanner(root, code_page, excludes, installer_path).scan();
 }

@@ -1,5 +1,6 @@
 // The first pass of a build: the source folder walked depth-first, siblings in byte order of
-// their UTF-8 names, every name and size checked before anything is written.
+// their UTF-8 names, every name and size checked before anything is written, and what is to be
+// left out left out before it is looked at.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tools/caskerel/code_page.h"
+#include "tools/caskerel/exclude_patterns.h"
 
 struct SourceEntry {
     std::filesystem::path path;  // where to read it
@@ -17,15 +19,26 @@ struct SourceEntry {
     std::vector<SourceEntry> children;  // directories only, in walk order
 };
 
+// An entry the walk left out, and with it everything it holds.
+struct ExcludedEntry {
+    std::filesystem::path path;
+    std::string relative_path;  // its names below the source folder, joined by '/'
+    std::string reason;         // "excluded by ..."
+};
+
 struct SourceTree {
     std::vector<SourceEntry> top;
     uint32_t total_bytes;  // package_total
     uint64_t files;
     uint64_t directories;
+    std::vector<ExcludedEntry> excluded;  // in walk order
 };
 
 // Throws a CommandError naming every entry an installer cannot carry: names Windows cannot
 // hold or the code page cannot represent, names that differ only in case, symbolic links that
 // lead out of the folder or back into their own path, entries that are neither file nor
-// directory, unreadable entries, files and totals over 2^32 - 1 bytes.
-SourceTree scan_source_tree(const std::filesystem::path& root, const CodePage& code_page);
+// directory, unreadable entries, files and totals over 2^32 - 1 bytes. Entries that `excludes`
+// match are neither walked nor checked, and neither is the file at `installer_path`, the
+// installer that the build replaces, where it lies in the source folder.
+SourceTree scan_source_tree(const std::filesystem::path& root, const CodePage& code_page, ExcludePatterns& excludes,
+                            const std::string& installer_path);

@@ -1,11 +1,10 @@
 #include "tools/caskerel/windows_names.h"
 
-#include <locale.h>
-
 #include <cwchar>
 #include <cwctype>
 
 #include "package/record_names.h"
+#include "tools/caskerel/utf8_locale.h"
 
 namespace {
 
@@ -34,9 +33,7 @@ std::optional<std::string> windows_name_problem(std::string_view name) {
 }
 
 std::wstring windows_case_key(std::string_view name) {
-    // Case mapping needs a UTF-8 locale, whatever the user's own locale is.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    locale_t previous = uselocale(utf8 ? utf8 : LC_GLOBAL_LOCALE);
+    Utf8Locale utf8;
     std::wstring key;
     mbstate_t state{};
     for (size_t i = 0; i < name.size();) {
@@ -50,6 +47,5 @@ std::wstring windows_case_key(std::string_view name) {
         key += wchar_t(towupper(wint_t(c)));
         i += length;
     }
-    uselocale(previous);
     return key;
 }

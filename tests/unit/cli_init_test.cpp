@@ -1,0 +1,138 @@
+// caskerel init writes a manifest that builds the folder it lies in as it is, whatever the
+// folder is called, and never replaces one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/installer_file.h"
+#include "tests/unit/cli_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Tree PRODUCT = {{"README.txt", "Orbit\n"}, {"bin/orbit.exe", "MZ orbit"}, {"bin/data/", ""}};
+// What init finds to leave out.
+const Tree LITTER = {{"bin/orbit.pdb", "symbols"}, {".git/config", "[core]"}, {"bin/Thumbs.db", "pictures"}};
+
+// The value of `field` in what `caskerel list` shows of `installer`.
+std::string listed(const std::string& installer, const std::string& field) {
+    CommandResult list = run_caskerel({"list", installer});
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::string lines = "\n" + list.out, label = "\n" + field + std::string(15 - field.size(), ' ');
+    size_t at = lines.find(label);
+    if (at == std::string::npos) return "(missing)";
+    at += label.size();
+    return lines.substr(at, lines.find('\n', at) - at);
+}
+
+class InitTest : public testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(InitTest, ThenBuildPacksTheFolderWithoutItsLitter) {
+    std::string folder = dir / "Orbit";
+    Tree files = PRODUCT;
+    files.insert(LITTER.begin(), LITTER.end());
+    write_tree(folder, files);
+
+    CommandResult init = run_caskerel_in(folder, {"init"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.err, "");
+    EXPECT_EQ(init.out, "caskerel.toml: written for \"Orbit\"\n");
+
+    // The installer is written into the folder that it packs, twice: the second build finds the first.
+    std::string first;
+    for (int build = 1; build <= 2; ++build) {
+        CommandResult built = run_caskerel_in(folder, {"build", "-o", "setup.exe"});
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(built.err, "");  // no pattern that matches nothing
+        std::string excluded = build == 1 ? "4 excluded" : "5 excluded";  // and the installer of the first build
+        EXPECT_NE(built.out.find(excluded), std::string::npos) << built.out;
+        if (build == 1) first = read_file(folder + "/setup.exe");
+    }
+    EXPECT_EQ(read_file(folder + "/setup.exe"), first);
+
+    ASSERT_EQ(run_caskerel({"extract", folder + "/setup.exe", dir / "out"}).status, 0);
+    Tree expected = PRODUCT;
+    expected["bin/"] = "";
+    expected["__uninst.exe"] = read_file(uninstaller_path());
+    EXPECT_EQ(read_tree(dir / "out"), expected);
+    EXPECT_EQ(listed(folder + "/setup.exe", "product_name"), "Orbit");
+    EXPECT_EQ(listed(folder + "/setup.exe", "install_dir"), "C:\\Program Files\\Orbit");
+}
+
+struct FolderName {
+    const char* case_name;
+    std::string folder;
+    std::string product_name;
+    std::string install_dir;
+    bool warns;  // that the folder's name cannot be the product's
+};
+
+void PrintTo(const FolderName& c, std::ostream* out) { *out << c.case_name; }
+
+const FolderName FOLDER_NAMES[] = {
+    {"Plain", "Orbit Tools", "Orbit Tools", "C:\\Program Files\\Orbit Tools", false},
+    {"InCodePage1252", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC", "C:\\Program Files\\Caf\xC3\xA9 \xE2\x82\xAC", false},
+    // Good as a product's name, not as a Windows folder's.
+    {"CharactersWindowsRefuses", "Orbit: Deluxe?", "Orbit: Deluxe?", "C:\\Program Files\\Orbit Deluxe", false},
+    {"TrailingDot", "Orbit 2.", "Orbit 2.", "C:\\Program Files\\Orbit 2", false},
+    {"DeviceName", "aux", "aux", "C:\\Program Files\\Product", false},
+    // Every kind of quote TOML has, and its escape character.
+    {"Quotes", "it's \"a\\b\"", "it's \"a\\b\"", "C:\\Program Files\\it's ab", false},
+    {"OutsideCodePage1252", "\xE8\xBB\x8C\xE9\x81\x93", "Product", "C:\\Program Files\\Product", true},
+    {"ControlCharacter", "tab\there", "Product", "C:\\Program Files\\Product", true},
+    {"NotUtf8", "orbit\xFF", "Product", "C:\\Program Files\\Product", true},
+};
+
+class InitFolderNameTest : public InitTest, public testing::WithParamInterface<FolderName> {};
+
+TEST_P(InitFolderNameTest, BuildsAsItIs) {
+    const FolderName& c = GetParam();
+    write_tree(dir / c.folder, PRODUCT);
+
+    CommandResult init = run_caskerel_in(dir.path(), {"init", c.folder});
+    ASSERT_EQ(init.status, 0) << init.err;
+    std::string manifest = c.folder + "/caskerel.toml";
+    EXPECT_EQ(init.err, c.warns ? "caskerel: " + manifest + ": warning: product_name is \"Product\": code page 1252 "
+                                                            "cannot show the folder's name\n"
+                                : "");
+    EXPECT_EQ(init.out, manifest + ": written for \"" + c.product_name + "\"\n");
+
+    CommandResult built = run_caskerel_in(dir.path(), {"build", manifest, "-o", "setup.exe"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_EQ(listed(dir / "setup.exe", "product_name"), c.product_name);
+    EXPECT_EQ(listed(dir / "setup.exe", "install_dir"), c.install_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InitFolderNameTest, testing::ValuesIn(FOLDER_NAMES),
+                         [](const auto& info) { return std::string(info.param.case_name); });
+
+// Not a manifest, nor a link in a manifest's place that would lead the writing elsewhere.
+TEST_F(InitTest, NeverReplacesAManifest) {
+    write_tree(dir.path(), PRODUCT);
+    write_file(dir / "caskerel.toml", "product_name = \"Mine\"\n");
+    fs::create_directory(dir / "linked");
+    fs::create_symlink(dir / "elsewhere.toml", dir / "linked/caskerel.toml");
+
+    for (const char* folder : {".", "linked"}) {
+        CommandResult init = run_caskerel_in(dir.path(), {"init", folder});
+        EXPECT_EQ(init.status, 2) << folder;
+        std::string manifest = std::string(folder) == "." ? "caskerel.toml" : "linked/caskerel.toml";
+        EXPECT_EQ(init.err, "caskerel: " + manifest + ": already exists; init leaves it as it is\n");
+        EXPECT_EQ(init.out, "");
+    }
+    EXPECT_EQ(read_file(dir / "caskerel.toml"), "product_name = \"Mine\"\n");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.toml"));
+}
+
+TEST_F(InitTest, RefusesAFolderThatIsNotThere) {
+    CommandResult init = run_caskerel_in(dir.path(), {"init", "missing"});
+    EXPECT_EQ(init.status, 2);
+    EXPECT_EQ(init.err, "caskerel: missing: not a readable folder\n");
+}
+
+}  // namespace
