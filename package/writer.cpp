@@ -3,42 +3,29 @@
 #include "package/format.h"
 #include "package/little_endian.h"
 
-PackageWriter::PackageWriter(FILE* out, uint32_t package_total, int block_size) : out_(out) {
+namespace {
+
+bool fwrite_total(uint32_t package_total, FILE* out) {
     unsigned char total[4];
     store_little_endian(package_total, total, 4);
-    ok_ = fwrite(total, 1, sizeof total, out_) == sizeof total &&
-          BZ2_bzCompressInit(&stream_, block_size, 0, 0) == BZ_OK;
+    return fwrite(total, 1, sizeof total, out) == sizeof total;
 }
 
-PackageWriter::~PackageWriter() { BZ2_bzCompressEnd(&stream_); }
+}  // namespace
 
-bool PackageWriter::compress(int action) {
-    for (;;) {
-        stream_.next_out = output_;
-        stream_.avail_out = sizeof output_;
-        int status = BZ2_bzCompress(&stream_, action);
-        size_t produced = sizeof output_ - stream_.avail_out;
-        if (status < 0 || fwrite(output_, 1, produced, out_) != produced) return false;
-        compressed_bytes_ += produced;
-        if (action == BZ_RUN ? stream_.avail_in == 0 : status == BZ_STREAM_END) return true;
-    }
-}
+PackageWriter::PackageWriter(FILE* out, uint32_t package_total, int block_size, unsigned threads)
+    : out_(out),
+      ok_(fwrite_total(package_total, out)),
+      joiner_(out, block_size),
+      workers_(threads, block_size, [this](const CompressedBlock& block) { joiner_.block(block); }),
+      splitter_(block_size, [this](BlockRuns runs) { workers_.submit(std::move(runs)); }) {}
 
 void PackageWriter::bytes(const void* data, size_t size) {
-    if (!ok_ || finished_) {
+    if (!ok_ || finished_ || !joiner_.ok()) {
         ok_ = false;
         return;
     }
-    const char* next = static_cast<const char*>(data);
-    while (size > 0 && ok_) {
-        // avail_in is 32 bits wide.
-        unsigned int piece = size > (1u << 30) ? 1u << 30 : static_cast<unsigned int>(size);
-        stream_.next_in = const_cast<char*>(next);
-        stream_.avail_in = piece;
-        ok_ = compress(BZ_RUN);
-        next += piece;
-        size -= piece;
-    }
+    splitter_.bytes(static_cast<const unsigned char*>(data), size);
 }
 
 void PackageWriter::u32(uint32_t value) {
@@ -86,8 +73,10 @@ void PackageWriter::parent() { bytes(&RECORD_PARENT, 1); }
 
 bool PackageWriter::finish() {
     if (ok_ && !finished_) {
-        stream_.avail_in = 0;
-        ok_ = compress(BZ_FINISH);
+        splitter_.finish();
+        workers_.finish();
+        joiner_.finish();
+        ok_ = joiner_.ok();
     }
     finished_ = true;
     return ok_ && fflush(out_) == 0;

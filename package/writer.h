@@ -1,25 +1,31 @@
 // Writes a package behind a stub: package_total, then one bzip2 stream of the content that
-// the caller supplies in order (header, shortcut table, records).
+// the caller supplies in order (header, shortcut table, records). The stream is the one that
+// libbz2 alone would write, byte for byte, however many threads compress its blocks.
 #pragma once
-
-#include <bzlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "package/block_splitter.h"
+#include "package/block_workers.h"
 #include "package/format.h"
+#include "package/stream_joiner.h"
 
 using HeaderText = HeaderStrings<std::string>;
 using ShortcutText = ShortcutStrings<std::string>;
 
+// bzip2's block size in units of 100 KB where none is asked for. The stub's small-memory
+// decoder reads smaller blocks faster, larger ones compress better (bench/block-size.sh).
+constexpr int DEFAULT_BLOCK_SIZE = 5;
+
 class PackageWriter {
 public:
     // Writes package_total at the position of `out` and starts the compressed stream.
-    // block_size is bzip2's, 1 to 9 (100 to 900 KB).
-    PackageWriter(FILE* out, uint32_t package_total, int block_size = 9);
-    ~PackageWriter();
+    // block_size is bzip2's, 1 to 9 (100 to 900 KB); `threads` compress blocks side by side,
+    // and 1 compresses on the caller's thread.
+    PackageWriter(FILE* out, uint32_t package_total, int block_size = DEFAULT_BLOCK_SIZE, unsigned threads = 1);
     PackageWriter(const PackageWriter&) = delete;
     PackageWriter& operator=(const PackageWriter&) = delete;
 
@@ -40,15 +46,14 @@ public:
     // Ends the stream and flushes it. False when anything failed on the way.
     bool finish();
 
-    uint64_t compressed_bytes() const { return compressed_bytes_; }
+    // The stream's bytes written so far.
+    uint64_t compressed_bytes() const { return joiner_.bytes_written(); }
 
 private:
-    bool compress(int action);
-
     FILE* out_;
-    bz_stream stream_{};
     bool ok_ = true;
     bool finished_ = false;
-    uint64_t compressed_bytes_ = 0;
-    char output_[64 * 1024];
+    StreamJoiner joiner_;
+    BlockWorkers workers_;
+    BlockSplitter splitter_;
 };

@@ -11,7 +11,7 @@ std::string installer_bytes(const InstallerFile& installer, const PackageContent
     if (!out) throw std::runtime_error("cannot make a temporary file");
     bool written = fwrite(installer.stub.data(), 1, installer.stub.size(), out) == installer.stub.size();
     {
-        PackageWriter writer(out, installer.package_total, installer.block_size);
+        PackageWriter writer(out, installer.package_total, installer.block_size, installer.threads);
         content(writer);
         written = writer.finish() && written;
     }

@@ -13,7 +13,8 @@ using PackageContent = std::function<void(PackageWriter&)>;
 struct InstallerFile {
     std::string stub;  // the bytes ahead of the package
     uint32_t package_total = 0;
-    int block_size = 9;
+    int block_size = DEFAULT_BLOCK_SIZE;
+    unsigned threads = 1;  // that compress the package's blocks
 };
 
 // The installer's bytes; throws when they cannot be made.

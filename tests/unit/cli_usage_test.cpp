@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"build", "caskerel.toml"},
                     std::vector<std::string>{"build", "-o", "setup.exe", "--frobnicate"},
                     std::vector<std::string>{"build", "-o", "setup.exe", "--block-size", "10"},
+                    std::vector<std::string>{"build", "-o", "setup.exe", "-j", "0"},
                     std::vector<std::string>{"list"}, std::vector<std::string>{"extract", "setup.exe"},
                     std::vector<std::string>{"verify", "setup.exe", "--code-page", "west"},
                     std::vector<std::string>{"-q", "-v", "verify", "setup.exe"}));

@@ -31,7 +31,7 @@ protected:
     }
 
     // Writes the installer file behind a four-byte stub and returns its path.
-    std::string write(const PackageContent& content, int block_size = 9) {
+    std::string write(const PackageContent& content, int block_size = DEFAULT_BLOCK_SIZE) {
         std::string path = files / "setup.exe";
         write_installer(path, {"stub", 0, block_size}, content);
         return path;

@@ -25,3 +25,8 @@ private:
     explicit TempDir(const std::string& parent);
     std::string path_;
 };
+
+// The bzip2 stream that libbz2 writes for `content` given with BZ_RUN and then ended with
+// BZ_FINISH: where the content ends just as a block fills, the last run has a block of its
+// own (given all at once with BZ_FINISH, it would go into the full block).
+std::string libbz2_stream(const std::string& content, int level);

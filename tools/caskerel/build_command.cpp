@@ -86,7 +86,7 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
 
     OutputFile output(options.output_path);
     bool written = fwrite(stub.data(), 1, stub.size(), output.stream()) == stub.size();
-    PackageWriter writer(output.stream(), tree.total_bytes, options.block_size);
+    PackageWriter writer(output.stream(), tree.total_bytes, options.block_size, options.jobs);
     writer.header(text.header);
     writer.u32(uint32_t(text.shortcuts.size()));
     for (const ShortcutText& shortcut : text.shortcuts) writer.shortcut(shortcut);

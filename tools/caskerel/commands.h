@@ -1,11 +1,13 @@
 // The subcommands of caskerel. Each throws a CommandError when it fails.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "package/format.h"
+#include "package/writer.h"
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/reporter.h"
 
@@ -18,9 +20,14 @@ struct BuildOptions {
     std::optional<std::string> source;
     std::vector<std::string> excludes;  // added to the manifest's
     std::optional<unsigned> code_page;
-    int block_size = 9;
+    int block_size = DEFAULT_BLOCK_SIZE;
+    // Threads that compress blocks side by side; the installer is the same for any number.
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
+
+// Each thread has up to two blocks in hand and libbz2's 8 MB of work space.
+constexpr unsigned MAX_JOBS = 256;
 
 void run_build(const BuildOptions& options, Reporter& reporter);
 // Writes a commented caskerel.toml for the folder `folder` that builds as it is; never

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     build_command->add_option("--block-size", build.block_size, "bzip2 block size in units of 100 KB")
         ->check(CLI::Range(1, 9))
         ->capture_default_str();
+    build_command->add_option("-j,--jobs", build.jobs, "Threads that compress side by side (default: the number of cores)")
+        ->check(CLI::Range(1u, MAX_JOBS));
     build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
 
     std::string init_folder = ".";
