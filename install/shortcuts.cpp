@@ -89,8 +89,9 @@ bool create_link_folders(const char* link) {
     char saved_directory[LINK_FOLDER_BUFFER_SIZE];
     char name[LINK_FOLDER_BUFFER_SIZE];
     // Every name on the way and the link's own follow the rule for record names, checked before
-    // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk".
-    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE ||
+    // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk". A path that
+    // ends with a separator names a folder and no link.
+    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_separator(link[link_length - 1]) ||
         !for_each_name(link, link_length, name, [&](size_t) { return is_plain_record_name(name); }) ||
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;

@@ -146,6 +146,7 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
         {"a folder of dots", "C:\\Menu\\...\\Orbit.lnk", true},
         {"a parent folder", "C:\\Menu\\..\\Orbit.lnk", true},
         {"a device as a folder", "C:\\Menu\\NUL\\Orbit.lnk", true},
+        {"no name of its own", "C:\\Menu\\Orbit\\", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
