@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/shortcuts.h"
@@ -124,8 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
     run_installation();
+    // Resolved where the installation started, once the folders it made are there: Windows takes
+    // a name for an existing entry that differs only in case.
+    if (chdir(fuzz_scratch().c_str()) != 0) fuzz_fail("cannot enter the scratch folder");
+    std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
     const InstallOutcome& outcome = installer.outcome;
     if (!installer.install_finished) fuzz_fail("the installation did not finish");
     if (verdict == VERDICT_DAMAGED && !outcome.package_damaged && !outcome.install_dir_unreachable)
