@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/shortcuts.h"
@@ -126,10 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
+    fs::path started_in = fs::current_path();
     run_installation();
     // Resolved where the installation started, once the folders it made are there: Windows takes
     // a name for an existing entry that differs only in case.
-    if (chdir(fuzz_scratch().c_str()) != 0) fuzz_fail("cannot enter the scratch folder");
+    fs::current_path(started_in);
     std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
     const InstallOutcome& outcome = installer.outcome;
     if (!installer.install_finished) fuzz_fail("the installation did not finish");
