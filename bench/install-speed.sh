@@ -2,8 +2,10 @@
 # install-speed.sh [BUILD_DIR] [MIB] [ROUNDS]: how fast the real stub installs under Wine, against
 # native `bzip2 -ds` and `bzip2 -d` of the same stream and against NSIS (Debian's makensis, its
 # 64-bit bzip2 stubs, solid and non-solid) with the same files. Three products of MIB MiB
-# (default 64): text-like, random, and half of each; ROUNDS rounds (default 5) of everything,
-# in turn, and the median of each. Then the installers' peak working set and private bytes for
+# (default 64): text-like, random, and half of each; and, to tell decoding from the rest, the
+# stub's reader and libbz2 decoding the package under Wine without making a file
+# (decode-package.exe). ROUNDS rounds (default 5) of everything, in turn, and the median of
+# each. Then the installers' peak working set and private bytes for
 # mixed products of 16 and 256 MiB (MEMORY_MIB, "" to skip).
 #
 # An installation is timed by time-installation.exe from the press of the install button to
@@ -101,6 +103,15 @@ decompression_ms() {  # OPTION STREAM
   echo $(((end - start) / 1000000))
 }
 
+# Decodes SETUP's package under Wine as the stub does, without making a file, and prints the
+# milliseconds it took.
+decoding_ms() {  # SETUP
+  "$root/scripts/wine-run.sh" "$BUILD_DIR/bin/decode-package.exe" "Z:$1" \
+    "$(stat -c %s "$BUILD_DIR/bin/caskerel-stub.exe")" > "$work/decoded.txt" 2>&1 ||
+    { cat "$work/decoded.txt" >&2; return 1; }
+  tr -d '\r' < "$work/decoded.txt"
+}
+
 # Installs with time-installation.exe and prints "MS PEAK_WORKING_SET PRIVATE_BYTES". The
 # installation goes afterwards, with the entry Caskerel's installer makes in the list of
 # installed programs: the prefix is the tests' too, and they expect that list empty.
@@ -125,7 +136,7 @@ trap 'rm -rf "$work"; wine_stop' EXIT
 wine_start
 
 kinds=(text random mixed)
-methods=(bzip2-ds bzip2-d caskerel nsis-solid nsis-plain)
+methods=(bzip2-ds bzip2-d stub-decoding caskerel nsis-solid nsis-plain)
 for kind in "${kinds[@]}"; do
   echo "making the $kind product and its installers" >&2
   make_product "$kind" "$mib" "$work/$kind"
@@ -139,6 +150,7 @@ for round in $(seq "$rounds"); do
     d=$work/$kind
     decompression_ms -ds "$d/stream.bz2" >> "$d/bzip2-ds.ms"
     decompression_ms -d "$d/stream.bz2" >> "$d/bzip2-d.ms"
+    decoding_ms "$d/setup.exe" >> "$d/stub-decoding.ms"
     install_measured caskerel "$d/setup.exe" | cut -d' ' -f1 >> "$d/caskerel.ms"
     install_measured nsis "$d/nsis-solid.exe" | cut -d' ' -f1 >> "$d/nsis-solid.ms"
     install_measured nsis "$d/nsis-plain.exe" | cut -d' ' -f1 >> "$d/nsis-plain.ms"
@@ -153,7 +165,7 @@ echo "$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, load 
 echo
 printf '| | %s | %s | %s |\n|---|---|---|---|\n' "${kinds[@]}"
 printf '| package stream | %s |\n' "$(for k in "${kinds[@]}"; do printf '%s MiB | ' "$(mib_of "$(size "$work/$k/stream.bz2")")"; done | sed 's/ | $//')"
-declare -A label=([bzip2-ds]='native `bzip2 -ds`' [bzip2-d]='native `bzip2 -d`' [caskerel]='Caskerel stub under Wine'
+declare -A label=([bzip2-ds]='native `bzip2 -ds`' [bzip2-d]='native `bzip2 -d`' [stub-decoding]="the stub's decoding alone under Wine" [caskerel]='Caskerel stub under Wine'
   [nsis-solid]='NSIS bzip2 solid under Wine' [nsis-plain]='NSIS bzip2 non-solid under Wine')
 for method in "${methods[@]}"; do
   row="| ${label[$method]} |"

@@ -3,3 +3,8 @@
 add_executable(time-installation time_installation.cpp)
 target_link_libraries(time-installation PRIVATE e2e_driver psapi)
 target_link_options(time-installation PRIVATE -static)
+
+# The install benchmark's measure of decoding alone, as the stub decodes, under Wine.
+add_executable(decode-package decode_package.cpp)
+target_link_libraries(decode-package PRIVATE caskerel_package)
+target_link_options(decode-package PRIVATE -static)

@@ -1,0 +1,48 @@
+// decode-package SETUP OFFSET: reads SETUP's package as the stub does (the same reader, the same
+// libbz2 build in small-memory mode, the same 32 KB chunks) and throws the bytes away; prints
+// the milliseconds from opening to the end of the stream. Set beside the installation's time,
+// it tells decoding under Wine from what the installation does with the bytes.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "package/reader.h"
+
+namespace {
+
+constexpr uint32_t CHUNK_SIZE = 32768;  // the installation's file buffer
+
+double now_ms() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: decode-package SETUP OFFSET\n");
+        return 2;
+    }
+    static char chunk[CHUNK_SIZE];
+    double start = now_ms();
+    PackageStream stream{};
+    uint32_t package_total;
+    if (open_package_file(stream, argv[1], uint32_t(strtoul(argv[2], nullptr, 10)), package_total) != PACKAGE_OPENED) {
+        fprintf(stderr, "decode-package: %s: no package at offset %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    while (read_package_bytes(stream, chunk, CHUNK_SIZE) == CHUNK_SIZE) {
+    }
+    bool ended = stream.last_status == BZ_STREAM_END;
+    close_package(stream);
+    if (!ended) {
+        fprintf(stderr, "decode-package: %s: the stream is damaged\n", argv[1]);
+        return 1;
+    }
+    printf("%.0f\n", now_ms() - start);
+    return 0;
+}
