@@ -176,7 +176,9 @@ TEST_F(ReaderTest, EndOfStreamAfterAOneByteRecord) {
     EXPECT_EQ(read_package_bytes(stream, &kind, 1), 1u);
     EXPECT_EQ(kind, RECORD_PARENT);
     // The library may already report the end with the final byte; if not, the next read does.
-    if (stream.last_status == BZ_OK) EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    if (stream.last_status == BZ_OK) {
+        EXPECT_EQ(read_package_bytes(stream, &kind, 1), 0u);
+    }
     EXPECT_EQ(stream.last_status, BZ_STREAM_END);
     // From then on every read says the same, without asking the library again.
     for (int i = 0; i < 2; ++i) {
