@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "install/installation.h"
 #include "package/reader.h"
 
 namespace {
-
-constexpr uint32_t CHUNK_SIZE = 32768;  // the installation's file buffer
 
 double now_ms() {
     LARGE_INTEGER count, frequency;
@@ -27,7 +26,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: decode-package SETUP OFFSET\n");
         return 2;
     }
-    static char chunk[CHUNK_SIZE];
+    static char chunk[EXTRACT_CHUNK_SIZE];
     double start = now_ms();
     PackageStream stream{};
     uint32_t package_total;
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "decode-package: %s: no package at offset %s\n", argv[1], argv[2]);
         return 1;
     }
-    while (read_package_bytes(stream, chunk, CHUNK_SIZE) == CHUNK_SIZE) {
+    while (read_package_bytes(stream, chunk, EXTRACT_CHUNK_SIZE) == EXTRACT_CHUNK_SIZE) {
     }
     bool ended = stream.last_status == BZ_STREAM_END;
     close_package(stream);
