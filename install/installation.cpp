@@ -212,11 +212,13 @@ bool prepare_install_dir() {
     }
 
     // Each component is entered relative to the one before; the trailing backslash makes the
-    // last one count. A component that ends with a colon is a drive: its root is entered.
+    // last one count. A component that ends with a colon is a drive: its root is entered. Either
+    // slash ends a component: one left inside would be resolved by the system on its own, "/x"
+    // from the drive's root.
     char component[DIR_COMPONENT_BUFFER_SIZE];
     size_t component_length = 0;
     for (const char* c = install_dir; *c; ++c) {
-        if (*c != '\\') {
+        if (!is_path_separator(*c)) {
             if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return false;
             component[component_length++] = *c;
             continue;

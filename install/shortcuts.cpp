@@ -21,13 +21,11 @@ const char* macro_value_name(char letter) {
     }
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 // "X:\" or "X:/": the folder walk starts at that drive's root.
 bool is_absolute(const char* path) {
     char drive = path[0];
     return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
-           is_separator(path[2]);
+           is_path_separator(path[2]);
 }
 
 // Calls visit(end) for each name of the path after "X:\", copied zero-terminated into `name`;
@@ -37,7 +35,7 @@ template <typename Visit>
 bool for_each_name(const char* link, size_t link_length, char* name, Visit visit) {
     size_t name_length = 0;
     for (size_t i = 3; i <= link_length; ++i) {
-        if (i < link_length && !is_separator(link[i])) {
+        if (i < link_length && !is_path_separator(link[i])) {
             name[name_length++] = link[i];
             continue;
         }
@@ -91,7 +89,7 @@ bool create_link_folders(const char* link) {
     // Every name on the way and the link's own follow the rule for record names, checked before
     // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk". A path that
     // ends with a separator names a folder and no link.
-    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_separator(link[link_length - 1]) ||
+    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_path_separator(link[link_length - 1]) ||
         !for_each_name(link, link_length, name, [&](size_t) { return is_plain_record_name(name); }) ||
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;
@@ -103,8 +101,8 @@ bool create_link_folders(const char* link) {
     if (entered) {
         // The folder as the link path spells it: up to its last separator after "X:\".
         size_t folder_length = link_length;
-        while (folder_length > 3 && !is_separator(link[folder_length])) --folder_length;
-        if (folder_length == 3 && !is_separator(link[3])) folder_length = 0;
+        while (folder_length > 3 && !is_path_separator(link[folder_length])) --folder_length;
+        if (folder_length == 3 && !is_path_separator(link[3])) folder_length = 0;
         memcpy(name, link, folder_length);
         name[folder_length] = '\0';
         log_add(LOG_LINK_FOLDER, "", name);

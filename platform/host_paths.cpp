@@ -26,8 +26,6 @@ std::string drive_root_of(const std::string& path) {
     return path.substr(0, path.find('/', host.root.size() + 1));
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 bool equal_without_case(const std::string& a, const char* b) { return same_path_without_case(a.data(), a.size(), b, strlen(b)); }
 
 // Windows takes the part before the first dot, without trailing spaces, for the device.
@@ -82,16 +80,16 @@ HostPath resolve_host_path(const char* windows_path) {
         std::string named_drive = host.root + "/" + char(toupper(static_cast<unsigned char>(rest[0])));
         rest += 2;
         // "X:name" is relative to the current directory when that is on drive X:.
-        path = !is_separator(*rest) && drive == named_drive ? cwd : named_drive;
+        path = !is_path_separator(*rest) && drive == named_drive ? cwd : named_drive;
         drive = named_drive;
-    } else if (is_separator(*rest)) {
+    } else if (is_path_separator(*rest)) {
         path = drive;
     } else {
         path = cwd;
     }
 
     while (*rest) {
-        while (is_separator(*rest)) ++rest;
+        while (is_path_separator(*rest)) ++rest;
         size_t length = strcspn(rest, "\\/");
         std::string name(rest, length);
         rest += length;

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 
+// Windows separates a path's names with either slash.
+inline bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
 bool make_directory(const char* name);
 bool change_directory(const char* path);
 // Creates the directory where it is missing, and enters it.

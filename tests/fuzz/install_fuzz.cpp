@@ -15,6 +15,7 @@
 #include "install/installer_state.h"
 #include "install/shortcuts.h"
 #include "platform/host.h"
+#include "platform/platform.h"
 #include "tests/fuzz/fuzz_package.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/package_model.h"
@@ -42,7 +43,7 @@ std::set<std::string> allowed_outside(const char* install_dir) {
     std::set<std::string> allowed;
     std::string walked, component;
     for (const char* c = install_dir;; ++c) {
-        if (*c != '\\' && *c != '\0') {
+        if (!is_path_separator(*c) && *c != '\0') {
             component += *c;
             continue;
         }

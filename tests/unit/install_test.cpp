@@ -65,6 +65,13 @@ TEST_F(InstallTest, InstallDirIsMadeComponentByComponent) {
     EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\__uninst.dat").substr(0, 1), std::string(1, LOG_FILE));
 }
 
+TEST_F(InstallTest, ForwardSlashesSeparateInstallDirComponents) {
+    // Left inside a component, "/Orbit" would be made at the drive's root.
+    install(package("C:\\Programs\\/Orbit/Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
+    EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\a.txt"), "a");
+    EXPECT_FALSE(exists("C:\\Orbit"));
+}
+
 TEST_F(InstallTest, DriveRootAsInstallDir) {
     std::filesystem::create_directories(host_path("D:\\"));
     install(package("D:\\", [](PackageWriter& w) {
@@ -133,13 +140,9 @@ TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
 }
 
 TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
-    // One component of "./" pairs is as long as it likes and leads nowhere: only its length
-    // decides whether C:\Orbit is reached behind it.
-    auto component = [](size_t length) {
-        std::string text;
-        while (text.size() < length) text += text.size() % 2 == 0 ? '.' : '/';
-        return text;
-    };
+    // A component of dots is as long as it likes and, its trailing dots dropped, leads nowhere:
+    // only its length decides whether C:\Orbit is reached behind it.
+    auto component = [](size_t length) { return std::string(length, '.'); };
     install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
         w.file("f", "in");
     }));
