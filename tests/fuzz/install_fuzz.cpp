@@ -38,10 +38,15 @@ void add_with_ancestors(const std::string& path, std::set<std::string>& paths) {
 }
 
 // What the installation may make besides install_dir's contents: the folders on install_dir's
-// way as its components name them, and the shortcuts of the table with their folders.
+// way as its components name them, from the current directory on, and the shortcuts of the
+// table with their folders.
 std::set<std::string> allowed_outside(const char* install_dir) {
     std::set<std::string> allowed;
-    std::string walked, component;
+    char start[CURRENT_PATH_BUFFER_SIZE];
+    if (!current_directory(start, sizeof start)) fuzz_fail("the installation started on no drive");
+    // Without its backslash: "C:" for the root.
+    std::string walked = start, component;
+    if (walked.back() == '\\') walked.pop_back();
     for (const char* c = install_dir;; ++c) {
         if (!is_path_separator(*c) && *c != '\0') {
             component += *c;
@@ -52,14 +57,13 @@ std::set<std::string> allowed_outside(const char* install_dir) {
         bool names_drive = component.size() >= 2 && isalpha(static_cast<unsigned char>(component[0])) &&
                            component[1] == ':';
         if (names_drive) {
-            bool on_that_drive = walked.size() >= 2 && walked[1] == ':' &&
-                                 toupper(static_cast<unsigned char>(walked[0])) ==
-                                     toupper(static_cast<unsigned char>(component[0]));
+            bool on_that_drive =
+                toupper(static_cast<unsigned char>(walked[0])) == toupper(static_cast<unsigned char>(component[0]));
             std::string name = component.substr(2);
             if (name.empty() || !on_that_drive) walked = component.substr(0, 2);
             if (!name.empty()) walked += "\\" + name;
         } else if (!component.empty()) {
-            walked += (walked.empty() ? "" : "\\") + component;
+            walked += "\\" + component;
         }
         add_with_ancestors(host_path((walked + "\\").c_str()), allowed);
         if (*c == '\0') break;
