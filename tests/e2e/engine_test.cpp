@@ -148,6 +148,18 @@ TEST_F(EngineTest, InstallsToASecondDrive) {
     EXPECT_STREQ(installer.header.install_dir, "T:\\Orbit");
 }
 
+TEST_F(EngineTest, ForwardSlashesSeparateInstallDirComponents) {
+    // Handed to the system inside a component, "/Orbit" would be made at the drive's root.
+    for (const char* folder : {"T:\\Programs", "T:\\Orbit"}) std::filesystem::remove_all(folder);
+    install([](PackageWriter& w) {
+        w.header({"Orbit", "T:\\Programs\\/Orbit/Editor", "", "", ""});
+        w.u32(0);
+        w.file("orbit.exe", "MZ orbit");
+    });
+    EXPECT_EQ(read_file("T:\\Programs\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
+    EXPECT_FALSE(std::filesystem::exists("T:\\Orbit"));
+}
+
 TEST_F(EngineTest, MissingDriveInstallsNothing) {
     install([](PackageWriter& w) {
         w.header({"Orbit", "Q:\\Orbit", "", "", ""});
