@@ -78,7 +78,13 @@ const char* expand_link_path(const char* link_path) {
         if (*position == '\0') break;
         if (!append(position++, 1)) return nullptr;
     }
-    expanded_link_path[length] = '\0';
+    size_t kept = 0;
+    for (size_t i = 0; i < length; ++i) {
+        bool separator = is_path_separator(expanded_link_path[i]);
+        if (separator && kept > 0 && expanded_link_path[kept - 1] == '\\') continue;
+        expanded_link_path[kept++] = separator ? '\\' : expanded_link_path[i];
+    }
+    expanded_link_path[kept] = '\0';
     return expanded_link_path;
 }
 

@@ -13,7 +13,8 @@ constexpr uint32_t MAX_SAVED_LINK_PATH = 259;
 // The link path with every macro replaced by its folder, in a buffer that the next call
 // reuses. A '$' followed by another letter expands to nothing, and the character after a
 // macro's letter is copied without being examined. Null when a folder cannot be looked up
-// or the result does not fit.
+// or the result does not fit. Each run of slashes or backslashes becomes one backslash: the
+// same path to Windows, spelt as the uninstall log and the uninstaller spell paths.
 const char* expand_link_path(const char* link_path);
 
 // The per-user shell folder of that registry value name, in a buffer that the next lookup

@@ -2,6 +2,7 @@
 
 #include "install/shortcuts.h"
 #include "tests/unit/install_fixture.h"
+#include "uninstaller/removal_plan.h"
 
 namespace {
 
@@ -175,6 +176,33 @@ TEST_F(ShortcutTest, InstallationCountsShortcutsItCouldNotMake) {
                                                              {LOG_FILE, DESKTOP + "\\Orbit.lnk"},
                                                              {LOG_LINK_FOLDER, DESKTOP},
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
+}
+
+TEST_F(ShortcutTest, LinkPathsAreLoggedAsTheUninstallerReadsThem) {
+    // Windows takes either slash, and a run of them, for one separator; the uninstaller reads
+    // paths spelt with single backslashes only.
+    install([](PackageWriter& w) {
+        w.header({"Orbit", "C:\\Orbit", "", "", ""});
+        w.u32(2);
+        w.shortcut({"C:/Menu//Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+        w.shortcut({"$D/Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+    });
+    EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
+    std::string log = contents("C:\\Orbit\\__uninst.dat");
+    EXPECT_EQ(log, log_bytes({{LOG_FILE, DESKTOP + "\\Orbit.lnk"},
+                              {LOG_LINK_FOLDER, DESKTOP},
+                              {LOG_FILE, "C:\\Menu\\Orbit.lnk"},
+                              {LOG_LINK_FOLDER, "C:\\Menu"},
+                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
+
+    const char* shell_folders[] = {DESKTOP.c_str()};
+    FolderRules rules{"C:\\Orbit\\", "C:\\Windows", shell_folders, 1};
+    RemovalPlan plan;
+    ASSERT_EQ(plan_removal(reinterpret_cast<const unsigned char*>(log.data()), log.size(), rules, plan), LOG_SOUND);
+    for (size_t i = 0; i < plan.count; ++i)
+        EXPECT_TRUE(plan.entries[i].decision == ENTRY_REMOVE || plan.entries[i].decision == ENTRY_STAYS)
+            << plan.entries[i].path;
+    free_removal_plan(plan);
 }
 
 }  // namespace
