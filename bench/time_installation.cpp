@@ -57,12 +57,8 @@ template <typename Finished>
 Measurement time_from_press(const Program& program, HWND button, Finished finished) {
     double pressed = now_ms();
     click(button);
-    DWORD start = GetTickCount();
-    while (!finished()) {
-        if (GetTickCount() - start > INSTALLATION_TIMEOUT_MS)
-            throw std::runtime_error("the installation did not finish");
-        Sleep(POLL_MS);
-    }
+    if (!wait_until(finished, INSTALLATION_TIMEOUT_MS, POLL_MS))
+        throw std::runtime_error("the installation did not finish");
     double elapsed = now_ms() - pressed;
     PROCESS_MEMORY_COUNTERS memory{};
     if (!GetProcessMemoryInfo(program.process, &memory, sizeof memory))

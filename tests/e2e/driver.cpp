@@ -13,7 +13,6 @@ namespace {
 // one with the other.
 constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 constexpr int MESSAGE_BOX_ICON_ID = 0x0440;
-constexpr DWORD POLL_MS = 20;
 
 struct WindowQuery {
     DWORD process_id;
@@ -61,8 +60,8 @@ DWORD wait_for_exit(Program& program, DWORD timeout_ms) {
     return status;
 }
 
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms) {
-    for (DWORD start = GetTickCount(); !done(); Sleep(POLL_MS))
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, DWORD poll_ms) {
+    for (DWORD start = GetTickCount(); !done(); Sleep(poll_ms))
         if (GetTickCount() - start > timeout_ms) return false;
     return true;
 }

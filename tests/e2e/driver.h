@@ -20,8 +20,8 @@ Program start_program(const std::string& path, const std::string& arguments, con
 // The exit status, or STILL_ACTIVE after the timeout (the program is then ended).
 DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 
-// Asks `done` every few milliseconds until it says yes or the time is up; its last answer.
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms);
+// Asks `done` every `poll_ms` milliseconds until it says yes or the time is up; its last answer.
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, DWORD poll_ms = 20);
 
 // A visible top-level window of the process with this class and title (any title when it is
 // null); null after the timeout. ANY_PROCESS finds a window of a program's descendants too.
