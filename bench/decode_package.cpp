@@ -2,24 +2,12 @@
 // libbz2 build in small-memory mode, the same 32 KB chunks) and throws the bytes away; prints
 // the milliseconds from opening to the end of the stream. Set beside the installation's time,
 // it tells decoding under Wine from what the installation does with the bytes.
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/milliseconds.h"
 #include "install/installation.h"
 #include "package/reader.h"
-
-namespace {
-
-double now_ms() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * double(count.QuadPart) / double(frequency.QuadPart);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/milliseconds.h"
 #include "tests/e2e/driver.h"
 
 namespace {
@@ -29,17 +30,6 @@ struct Measurement {
     double milliseconds;
     SIZE_T peak_working_set, private_bytes;
 };
-
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return double(count.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 // The memory committed for the process alone. GetProcessMemoryInfo's PrivateUsage would say
 // this on Windows, but Wine fills it with the swap space in use.
