@@ -23,12 +23,17 @@ protected:
         write_manifest();
     }
 
+    // The bzip2 stream of the installer at `path`: after the stub and package_total.
+    std::string stream_of(const std::string& path) {
+        return read_file(path).substr(std::filesystem::file_size(stub_path()) + 4);
+    }
+
     // The bzip2 stream of the installer built with `jobs`.
     std::string stream_built_with(const std::string& jobs) {
         std::string path = dir / ("setup-" + jobs + ".exe");
         CommandResult built = run_caskerel({"build", manifest, "-o", path, "--block-size", "1", "-j", jobs});
         EXPECT_EQ(built.status, 0) << built.err;
-        return read_file(path).substr(std::filesystem::file_size(stub_path()) + 4);
+        return stream_of(path);
     }
 };
 
@@ -47,7 +52,7 @@ TEST_F(ParallelBuildTest, EveryNumberOfJobsGivesLibbz2sOwnStream) {
     for (const char* jobs : {"2", "4"}) EXPECT_TRUE(stream_built_with(jobs) == one) << jobs << " jobs";
     // Without -j, one job a core.
     ASSERT_EQ(build({"--block-size", "1"}).status, 0);
-    EXPECT_TRUE(read_file(installer).substr(std::filesystem::file_size(stub_path()) + 4) == one);
+    EXPECT_TRUE(stream_of(installer) == one);
 
     std::string content = decompress(one, 7000000);
     EXPECT_GT(content.size(), 6900000u);

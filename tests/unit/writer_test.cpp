@@ -1,5 +1,6 @@
-// The package writer's stream is the one libbz2 writes for the same bytes, bit for bit, whether one thread compresses the blocks or several: its blocks begin and end where
-// libbz2's do, and their bits are joined at any bit position under one CRC.
+// The package writer's stream is the one libbz2 writes for the same bytes, bit for bit, whether
+// one thread compresses the blocks or several: its blocks begin and end where libbz2's do, and
+// their bits are joined at any bit position under one CRC.
 #include <gtest/gtest.h>
 
 #include <functional>
