@@ -15,7 +15,15 @@ ExternalProject_Add(windows
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON
-  DEPENDS seal-stub stub-icon)
+  DEPENDS seal-stub stub-icon
+  STEP_TARGETS configure)
+
+# What the demo runs, and nothing more: the caskerel command, the stub, the uninstaller and the
+# program that installs as a user would (scripts/demo.sh). The tests build everything.
+add_custom_target(demo-programs
+  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/windows --target caskerel-stub caskerel-uninstall drive-installer
+  USES_TERMINAL)
+add_dependencies(demo-programs windows-configure caskerel)
 
 # The Windows test program runs under Wine as one ctest entry (each Wine process start is
 # costly); scripts/test.sh provides the X server and the Wine prefix.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# demo.sh [BUILD_DIR]: builds everything, makes the example installer with `caskerel build`,
+# demo.sh [BUILD_DIR]: builds what it runs, makes the example installer with `caskerel build`,
 # installs it under Wine as a user would, and shows what was installed. Then it installs the
 # example once more with 64 MiB of data added, long enough to be watched, and takes pictures of
 # the window from the screen before, during and after that installation.
@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(realpath -m "${1:-$root/build}")
 
-"$root/scripts/build.sh" "$BUILD_DIR" >/dev/null
+"$root/scripts/build.sh" "$BUILD_DIR" demo-programs >/dev/null
 demo="$BUILD_DIR/demo"
 mkdir -p "$demo"
 "$BUILD_DIR/bin/caskerel" build "$root/examples/caskerel.toml" -o "$demo/setup.exe"

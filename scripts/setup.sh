@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, only where it is missing, and fetches Debian's
-# bzip2 source package for the Windows libbz2. Safe to run again: it does nothing the second time.
+# Installs what the build, the tests, the demo and the benchmarks run, only where it is missing,
+# and fetches Debian's bzip2 source package for the Windows libbz2. Nothing may be taken from
+# what a machine happens to carry. Safe to run again: it does nothing the second time.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ libbz2-dev zlib1g-dev bzip2 dpkg-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xauth
+  cmake ninja-build g++ libbz2-dev zlib1g-dev bzip2 dpkg-dev  # the native build
+  g++-mingw-w64-x86-64 wine64 xvfb xauth                      # the Windows build, and running it
   googletest liblnk-utils libcli11-dev libtomlplusplus-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev                                    # the fuzz targets
+  osslsigncode openssl                                        # the signing test
+  x11-apps netpbm                                             # the demo's pictures: xwd, pnmcut, pnmtopng
+  nsis                                                        # the install benchmark's peer
 )
 
 missing=()
