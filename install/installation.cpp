@@ -8,17 +8,21 @@
 #include "install/registration.h"
 #include "install/shortcuts.h"
 #include "package/records.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
 
 // install_dir as the system reports it once it has been entered, with a trailing backslash:
-// where the walk starts, where the finish returns, what the log and the registration name.
+// where the walk starts and the finish returns, what the registration names.
 char install_root[CURRENT_PATH_BUFFER_SIZE];
 // The directory the records have reached, always ending with a backslash; the prefix of the
-// paths in the uninstall log.
+// paths in the uninstall log. It starts as the log's root entry: install_dir as it is spelt
+// when it is absolute, install_root when it is not (a relative folder names nothing that an
+// uninstaller could find).
 char current_path[CURRENT_PATH_BUFFER_SIZE];
 size_t current_path_length;
+size_t root_entry_length;  // of current_path's start, the root entry
 unsigned char chunk[EXTRACT_CHUNK_SIZE];
 
 struct RecordWalk {
@@ -37,13 +41,21 @@ bool read_current_directory(char* path, size_t& length) {
     return true;
 }
 
-// Whether the process stands where `path` (with its trailing backslash) says, compared as
-// Windows compares names. The name rule keeps records to plain names; this catches whatever
-// it did not foresee, before anything is written in the wrong place.
-bool stands_in(const char* path, size_t length) {
+// Whether the process stands in install_root followed by `below`, the names the records entered
+// (each with its backslash), compared as Windows compares names. The name rule keeps records to
+// plain names; this catches whatever it did not foresee, before anything is written in the
+// wrong place.
+bool stands_in(const char* below, size_t below_length) {
     char actual[CURRENT_PATH_BUFFER_SIZE];
     size_t actual_length;
-    return read_current_directory(actual, actual_length) && same_path_without_case(actual, actual_length, path, length);
+    size_t root_length = strlen(install_root);
+    return read_current_directory(actual, actual_length) && actual_length == root_length + below_length &&
+           same_path_without_case(actual, root_length, install_root, root_length) &&
+           same_path_without_case(actual + root_length, below_length, below, below_length);
+}
+
+bool stands_where_the_walk_is() {
+    return stands_in(current_path + root_entry_length, current_path_length - root_entry_length);
 }
 
 void mark_damaged(RecordWalk& walk) {
@@ -97,9 +109,11 @@ void file_record(RecordWalk& walk, uint32_t size, const char* name) {
     }
     ExtractResult result = extract_file(size, name);
     if (result != EXTRACT_WRITTEN) ++installer.outcome.files_failed;
-    // The uninstaller is part of the installation but not of what it removes.
+    // The uninstaller is part of the installation but not of what it removes. A file that could
+    // not be opened is logged all the same: one held open by the running product stays the
+    // uninstaller's to remove.
     bool is_uninstaller = strcmp(name, UNINSTALLER_NAME) == 0;
-    if (result != EXTRACT_NOT_CREATED && !is_uninstaller) log_add(LOG_FILE, current_path, name);
+    if (!is_uninstaller) log_add(LOG_FILE, current_path, name);
     if (is_uninstaller && walk.depth == 0 && result == EXTRACT_WRITTEN && !installer.package.incomplete)
         installer.outcome.uninstaller_extracted = true;
 }
@@ -119,7 +133,7 @@ void directory_record(RecordWalk& walk, const char* name) {
         current_path[current_path_length++] = '\\';
         current_path[current_path_length] = '\0';
         ++walk.depth;
-        if (!stands_in(current_path, current_path_length)) {
+        if (!stands_where_the_walk_is()) {
             mark_damaged(walk);
         } else {
             // Logged without the trailing backslash.
@@ -145,13 +159,11 @@ void parent_record(RecordWalk& walk) {
         --current_path_length;
     } while (current_path_length > 0 && current_path[current_path_length - 1] != '\\');
     current_path[current_path_length] = '\0';
-    if (!change_directory("..") || !stands_in(current_path, current_path_length)) mark_damaged(walk);
+    if (!change_directory("..") || !stands_where_the_walk_is()) mark_damaged(walk);
 }
 
 // Unpacks the records below install_dir, where the process stands.
 void walk_records() {
-    current_path_length = strlen(install_root);
-    memcpy(current_path, install_root, current_path_length + 1);
 
     RecordWalk walk{};
     PackageRecord record;
@@ -192,10 +204,23 @@ void register_installation() {
     free(uninstall_command);
 }
 
-// Gives install_dir its trailing backslash, creates and enters the directory chain, and logs
-// the folder by the absolute path the system reports for it. False when the directory cannot
-// be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with its
-// backslash and terminator); nothing is made then.
+// Whether `install_dir` (with its trailing backslash), read as a whole path as Windows reads it,
+// names install_root: then the log may spell the folder as the package does. A relative one
+// names nothing that an uninstaller could find; one whose components the walk took otherwise
+// than the whole path reads ("C:\\Programs\\/Orbit" went to C:\\Orbit, "C:\\A\\..\\B") would make
+// the log name other places than those made.
+bool names_install_root(const char* install_dir) {
+    char read[CURRENT_PATH_BUFFER_SIZE];
+    size_t length = strlen(install_dir);
+    memcpy(read, install_dir, length + 1);
+    return is_absolute_path(read) && read_as_windows(read, length) &&
+           same_path_without_case(read, length, install_root, strlen(install_root));
+}
+
+// Gives install_dir its trailing backslash, creates and enters the directory chain, reads the
+// folder back from the system as install_root and logs the root entry. False when the directory
+// cannot be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with
+// its backslash and terminator); nothing is made then.
 bool prepare_install_dir() {
     char*& install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
@@ -212,13 +237,13 @@ bool prepare_install_dir() {
     }
 
     // Each component is entered relative to the one before; the trailing backslash makes the
-    // last one count. A component that ends with a colon is a drive: its root is entered. Either
-    // slash ends a component: one left inside would be resolved by the system on its own, "/x"
-    // from the drive's root.
+    // last one count. A component that ends with a colon is a drive: its root is entered. Only a
+    // backslash ends a component: one that holds forward slashes ("C:/Orbit/Editor") goes to the
+    // system whole, which reads it as a path of its own.
     char component[DIR_COMPONENT_BUFFER_SIZE];
     size_t component_length = 0;
     for (const char* c = install_dir; *c; ++c) {
-        if (!is_path_separator(*c)) {
+        if (*c != '\\') {
             if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return false;
             component[component_length++] = *c;
             continue;
@@ -232,10 +257,14 @@ bool prepare_install_dir() {
         }
         component_length = 0;
     }
-    // The folder as the system names it: a relative install_dir becomes absolute here.
+    // The folder as the system names it: where the walk is compared against and returns to.
     size_t root_length;
     if (!read_current_directory(install_root, root_length)) return false;
-    log_add(LOG_INSTALL_ROOT, "", install_root);
+    const char* root_entry = names_install_root(install_dir) ? install_dir : install_root;
+    root_entry_length = strlen(root_entry);
+    memcpy(current_path, root_entry, root_entry_length + 1);
+    current_path_length = root_entry_length;
+    log_add(LOG_INSTALL_ROOT, "", root_entry);
     return true;
 }
 
@@ -250,7 +279,7 @@ void run_installation() {
         make_shortcuts();
         if (outcome.uninstaller_extracted) register_installation();
         // Back by the absolute path, not by climbing: where the walk ended is not trusted.
-        in_install_dir = change_directory(install_root) && stands_in(install_root, strlen(install_root));
+        in_install_dir = change_directory(install_root) && stands_in("", 0);
     }
 
     char* install_dir = installer.header.install_dir;

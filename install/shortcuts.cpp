@@ -21,13 +21,6 @@ const char* macro_value_name(char letter) {
     }
 }
 
-// "X:\" or "X:/": the folder walk starts at that drive's root.
-bool is_absolute(const char* path) {
-    char drive = path[0];
-    return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
-           is_path_separator(path[2]);
-}
-
 // Calls visit(end) for each name of the path after "X:\", copied zero-terminated into `name`;
 // `end` is the index just past it, the path's length for the link's own name. Names that
 // doubled separators leave empty are passed over. Stops at the first false.
@@ -78,13 +71,7 @@ const char* expand_link_path(const char* link_path) {
         if (*position == '\0') break;
         if (!append(position++, 1)) return nullptr;
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < length; ++i) {
-        bool separator = is_path_separator(expanded_link_path[i]);
-        if (separator && kept > 0 && expanded_link_path[kept - 1] == '\\') continue;
-        expanded_link_path[kept++] = separator ? '\\' : expanded_link_path[i];
-    }
-    expanded_link_path[kept] = '\0';
+    expanded_link_path[length] = '\0';
     return expanded_link_path;
 }
 
@@ -92,11 +79,12 @@ bool create_link_folders(const char* link) {
     size_t link_length = strlen(link);
     char saved_directory[LINK_FOLDER_BUFFER_SIZE];
     char name[LINK_FOLDER_BUFFER_SIZE];
-    // Every name on the way and the link's own follow the rule for record names, checked before
-    // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk". A path that
-    // ends with a separator names a folder and no link.
-    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_path_separator(link[link_length - 1]) ||
-        !for_each_name(link, link_length, name, [&](size_t) { return is_plain_record_name(name); }) ||
+    // Every name on the way and the link's own must name an entry of its own once Windows has
+    // dropped its trailing dots and spaces, checked before anything is made: "CON.lnk" is the
+    // console, ".." climbs, but "Acme Inc." is the folder "Acme Inc". A path that ends with a
+    // separator names a folder and no link.
+    if (!is_absolute_path(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_path_separator(link[link_length - 1]) ||
+        !for_each_name(link, link_length, name, [&](size_t) { return names_an_entry(name); }) ||
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;
 
@@ -119,7 +107,7 @@ bool create_link_folders(const char* link) {
 
 bool create_shortcut(const char* target_path, const char* link, const char* working_dir, const char* arguments,
                      const char* description) {
-    if (strlen(link) > MAX_SAVED_LINK_PATH || !is_absolute(link)) return false;
+    if (strlen(link) > MAX_SAVED_LINK_PATH || !is_absolute_path(link)) return false;
     ShellLink* shell_link = create_shell_link(target_path, description, working_dir, arguments);
     if (!shell_link) return false;
     bool saved = create_link_folders(link);

@@ -12,6 +12,13 @@
 // Windows separates a path's names with either slash.
 inline bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
+// "X:\" or "X:/" and whatever follows: a path that names the same place from anywhere.
+inline bool is_absolute_path(const char* path) {
+    char drive = path[0];
+    return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
+           is_path_separator(path[2]);
+}
+
 bool make_directory(const char* name);
 bool change_directory(const char* path);
 // Creates the directory where it is missing, and enters it.

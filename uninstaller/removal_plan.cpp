@@ -5,6 +5,7 @@
 
 #include "package/format.h"
 #include "package/record_names.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -83,10 +84,11 @@ bool is_shortcut_in_link_folder(const PlannedEntry& entry, const RemovalPlan& pl
     while (entry.path[folder_length - 1] != '\\') --folder_length;
     --folder_length;  // without the backslash
     bool in_drive_root = folder_length == DRIVE_ROOT_LENGTH - 1;
+    if (in_drive_root) folder_length = DRIVE_ROOT_LENGTH;  // "X:\", as the root is read
     for (size_t i = 0; i < plan.count; ++i) {
         const PlannedEntry& folder = plan.entries[i];
         if (folder.kind != LOG_LINK_FOLDER) continue;
-        if (in_drive_root ? folder.length == 0 : same(folder.path, folder.length, entry.path, folder_length))
+        if ((in_drive_root && folder.length == 0) || same(folder.path, folder.length, entry.path, folder_length))
             return true;
     }
     return false;
@@ -103,11 +105,10 @@ bool is_uninstaller_file(const PlannedEntry& entry, const PlannedEntry& root) {
 EntryDecision decide(PlannedEntry& entry, const RemovalPlan& plan, const FolderRules& rules) {
     const PlannedEntry& root = plan.entries[plan.count - 1];
     bool is_root = &entry == &root;
-    // A zero byte would end the path early, at a place the log does not name.
-    if (strlen(entry.path) != entry.length) return ENTRY_REFUSED_NAME;
+    if (!entry.read_as_spelt) return ENTRY_REFUSED_NAME;
     // The installation folder is named with a trailing backslash, the other folders without.
     size_t names_end = is_root ? entry.length - 1 : entry.length;
-    if (entry.length > 0 && !names_are_plain(entry.path, names_end)) return ENTRY_REFUSED_NAME;
+    if (names_end > DRIVE_ROOT_LENGTH && !names_are_plain(entry.path, names_end)) return ENTRY_REFUSED_NAME;
     PlannedEntry named = entry;
     if (is_root && entry.length > DRIVE_ROOT_LENGTH) named.length = names_end;
     if (is_below(named, rules.windows_folder)) return ENTRY_REFUSED_WINDOWS;
@@ -142,7 +143,18 @@ LogProblem read_entries(const unsigned char* bytes, size_t size, RemovalPlan& pl
         if (!path) return LOG_OUT_OF_MEMORY;
         memcpy(path, entry.path, entry.length);
         path[entry.length] = '\0';
-        plan.entries[plan.count] = {entry.kind, path, entry.length, ENTRY_REFUSED_NAME};
+        size_t length = entry.length;
+        bool read_as_spelt = strlen(path) == length && read_as_windows(path, length);
+        if (!read_as_spelt) {  // kept as it is spelt, to be named as refused
+            memcpy(path, entry.path, entry.length);
+            length = entry.length;
+            path[length] = '\0';
+        }
+        // A folder is named without a trailing backslash, but for the installation folder and a
+        // drive's root.
+        if (entry.kind != LOG_INSTALL_ROOT && length > DRIVE_ROOT_LENGTH && path[length - 1] == '\\')
+            path[--length] = '\0';
+        plan.entries[plan.count] = {entry.kind, path, length, read_as_spelt, ENTRY_REFUSED_NAME};
     }
     return LOG_SOUND;
 }

@@ -148,16 +148,23 @@ TEST_F(EngineTest, InstallsToASecondDrive) {
     EXPECT_STREQ(installer.header.install_dir, "T:\\Orbit");
 }
 
-TEST_F(EngineTest, ForwardSlashesSeparateInstallDirComponents) {
-    // Handed to the system inside a component, "/Orbit" would be made at the drive's root.
+TEST_F(EngineTest, ComponentWithForwardSlashesIsReadByTheSystemWhole) {
+    // Only a backslash ends a component: "x/../../Orbit/Editor" goes to the system whole, which
+    // reads it from T:\\Programs as T:\\Orbit\\Editor. (Wine reads a component that begins with a
+    // slash as a path of the Unix file system, where Windows takes it from the drive's root.)
     for (const char* folder : {"T:\\Programs", "T:\\Orbit"}) std::filesystem::remove_all(folder);
+    std::filesystem::create_directories("T:\\Orbit");
     install([](PackageWriter& w) {
-        w.header({"Orbit", "T:\\Programs\\/Orbit/Editor", "", "", ""});
+        w.header({"Orbit", "T:\\Programs\\x/../../Orbit/Editor", "", "", ""});
         w.u32(0);
         w.file("orbit.exe", "MZ orbit");
     });
-    EXPECT_EQ(read_file("T:\\Programs\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
-    EXPECT_FALSE(std::filesystem::exists("T:\\Orbit"));
+    EXPECT_EQ(read_file("T:\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    // Read whole, the spelling names no folder of its own: the log names the folder as the
+    // system does, where the files are.
+    EXPECT_EQ(read_file("T:\\Orbit\\Editor\\__uninst.dat"),
+              log_bytes({{LOG_FILE, "T:\\Orbit\\Editor\\orbit.exe"}, {LOG_INSTALL_ROOT, "T:\\Orbit\\Editor\\"}}));
 }
 
 TEST_F(EngineTest, MissingDriveInstallsNothing) {

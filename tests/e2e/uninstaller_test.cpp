@@ -12,15 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& uninstaller_bytes() {
-    static const std::string bytes = [] {
-        const char* unix_path = getenv("CASKEREL_UNINSTALLER");
-        if (!unix_path) throw std::runtime_error("CASKEREL_UNINSTALLER is not set");
-        return read_file(windows_path_of_unix(unix_path));
-    }();
-    return bytes;
-}
-
 std::string list_key(const std::string& name) { return std::string(UNINSTALL_LIST_KEY) + "\\" + name; }
 
 bool key_exists(const std::string& name) {
@@ -34,18 +25,6 @@ void register_program(const std::string& name, const std::string& uninstaller) {
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, list_key(name).c_str(), "DisplayName", REG_SZ, name.c_str(), DWORD(name.size() + 1));
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, list_key(name).c_str(), "UninstallString", REG_SZ, uninstaller.c_str(),
                     DWORD(uninstaller.size() + 1));
-}
-
-// Every path below `root`, relative to it, sorted; files with their content.
-std::vector<std::string> tree(const std::string& root) {
-    std::vector<std::string> paths;
-    if (!fs::exists(root)) return paths;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string path = fs::relative(entry.path(), root).string();
-        paths.push_back(entry.is_directory() ? path + "\\" : path + " = " + read_file(entry.path().string()));
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
 }
 
 // An installation of Orbit in the scratch folder: its files, the uninstaller and the

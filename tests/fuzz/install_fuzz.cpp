@@ -37,9 +37,23 @@ void add_with_ancestors(const std::string& path, std::set<std::string>& paths) {
     for (fs::path p = path; p.string().size() > fuzz_drives().size(); p = p.parent_path()) paths.insert(p.string());
 }
 
+// Where Windows takes `component` from the folder `walked`: an absolute path is its own, one
+// that begins with a separator lies on walked's drive, "X:name" in walked when that is on drive
+// X and in X's root otherwise, anything else in walked.
+std::string step(const std::string& walked, const std::string& component) {
+    if (is_absolute_path(component.c_str())) return component;
+    if (is_path_separator(component[0])) return walked.substr(0, 2) + component;
+    bool names_drive = component.size() >= 2 && isalpha(static_cast<unsigned char>(component[0])) && component[1] == ':';
+    if (!names_drive) return walked + "\\" + component;
+    bool on_that_drive =
+        toupper(static_cast<unsigned char>(walked[0])) == toupper(static_cast<unsigned char>(component[0]));
+    return (on_that_drive ? walked : component.substr(0, 2)) + "\\" + component.substr(2);
+}
+
 // What the installation may make besides install_dir's contents: the folders on install_dir's
 // way as its components name them, from the current directory on, and the shortcuts of the
-// table with their folders.
+// table with their folders. Only a backslash ends a component; one with forward slashes in it
+// goes to the system whole, which reads it as a path of its own.
 std::set<std::string> allowed_outside(const char* install_dir) {
     std::set<std::string> allowed;
     char start[CURRENT_PATH_BUFFER_SIZE];
@@ -48,23 +62,14 @@ std::set<std::string> allowed_outside(const char* install_dir) {
     std::string walked = start, component;
     if (walked.back() == '\\') walked.pop_back();
     for (const char* c = install_dir;; ++c) {
-        if (!is_path_separator(*c) && *c != '\0') {
+        if (*c != '\\' && *c != '\0') {
             component += *c;
             continue;
         }
-        // "X:" is drive X's root; "X:name" is name in the folder the walk stands in when that
-        // is on drive X, else in X's root, as Windows resolves a step to a drive-relative path.
-        bool names_drive = component.size() >= 2 && isalpha(static_cast<unsigned char>(component[0])) &&
-                           component[1] == ':';
-        if (names_drive) {
-            bool on_that_drive =
-                toupper(static_cast<unsigned char>(walked[0])) == toupper(static_cast<unsigned char>(component[0]));
-            std::string name = component.substr(2);
-            if (name.empty() || !on_that_drive) walked = component.substr(0, 2);
-            if (!name.empty()) walked += "\\" + name;
-        } else if (!component.empty()) {
-            walked += "\\" + component;
-        }
+        // A component that ends with a colon stands for its first two characters and a
+        // backslash: "X:" is drive X's root.
+        if (component.size() >= 2 && component.back() == ':') walked = step(walked, component.substr(0, 2) + "\\");
+        else if (!component.empty()) walked = step(walked, component);
         add_with_ancestors(host_path((walked + "\\").c_str()), allowed);
         if (*c == '\0') break;
         component.clear();
@@ -104,9 +109,11 @@ void check_what_was_made(const std::set<std::string>& allowed) {
         if (made.is_device) fuzz_fail(std::string("logged, but a device: ") + entry->path);
         // A shortcut is logged before it is saved, and the save may fail (its path may be a
         // folder, install_dir itself among them): only the walk's files must be there.
+        // A file that could not be opened is logged too, and counted as failed.
         bool is_shortcut = allowed.contains(made.path);
-        if (entry->kind == LOG_FILE && is_within(made.path, root) && !is_shortcut && !fs::is_regular_file(made.path))
-            fuzz_fail(std::string("logged but not made as a file: ") + entry->path);
+        if (entry->kind == LOG_FILE && is_within(made.path, root) && !is_shortcut && !fs::is_regular_file(made.path) &&
+            installer.outcome.files_failed == 0)
+            fuzz_fail(std::string("logged but neither made as a file nor counted as failed: ") + entry->path);
         if (entry->kind == LOG_DIRECTORY && !fs::is_directory(made.path))
             fuzz_fail(std::string("logged but not made as a directory: ") + entry->path);
     }

@@ -65,10 +65,33 @@ TEST_F(InstallTest, InstallDirIsMadeComponentByComponent) {
     EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\__uninst.dat").substr(0, 1), std::string(1, LOG_FILE));
 }
 
-TEST_F(InstallTest, ForwardSlashesSeparateInstallDirComponents) {
-    // Left inside a component, "/Orbit" would be made at the drive's root.
+TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
+    // "C:/FcBase/Editor" is one component, which the system reads as a path of its own: its
+    // folder must exist, and the log keeps install_dir as it is spelt.
+    std::filesystem::create_directories(host_path("C:\\FcBase"));
+    install(package("C:/FcBase/Editor", [](PackageWriter& w) {
+        w.directory("docs");
+        w.file("a.txt", "a");
+        w.parent();
+    }));
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\docs\\a.txt"), "a");
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
+                                                                       {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
+                                                                       {LOG_INSTALL_ROOT, "C:/FcBase/Editor\\"}}));
+    EXPECT_STREQ(installer.header.install_dir, "C:/FcBase/Editor");
+    reset_installer();
+
+    // Spelt otherwise than the walk took it, the folder is logged as the system names it.
+    std::filesystem::create_directories(host_path("C:\\A"));
+    install(package("C:\\A\\..\\FcBase\\.\\Editor", [](PackageWriter& w) { w.file("b.txt", "b"); }));
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"),
+              log_bytes({{LOG_FILE, "C:\\FcBase\\Editor\\b.txt"}, {LOG_INSTALL_ROOT, "C:\\FcBase\\Editor\\"}}));
+    reset_installer();
+
+    // Handed whole, "/Orbit/Editor" is read from the drive's root, where C:\Orbit is missing.
     install(package("C:\\Programs\\/Orbit/Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
-    EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\a.txt"), "a");
+    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
     EXPECT_FALSE(exists("C:\\Orbit"));
 }
 
@@ -296,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                          testing::Values("", ".", "..", "..\\x", "a/b", "C:x", std::string("tab\tname"),
                                          std::string("\x7F"), "...", ". .", "NUL", "com1.txt"));
 
-TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
+TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedLoggedAndTheWalkGoesOn) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\busy"));  // a directory where the file should go
     install(package("C:\\Orbit", [](PackageWriter& w) {
         w.file("busy", std::string(40000, 'b'));
@@ -305,7 +328,9 @@ TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
     EXPECT_EQ(installer.outcome.files_failed, 1u);
     EXPECT_EQ(contents("C:\\Orbit\\next"), "n");
     EXPECT_EQ(installer.bytes_done, 40001u);  // its data was consumed and counted all the same
+    // Logged all the same: a file held open by a running program is the uninstaller's to remove.
     EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "C:\\Orbit\\next"},
+                                                             {LOG_FILE, "C:\\Orbit\\busy"},
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 

@@ -88,6 +88,9 @@ TEST_F(ShortcutTest, FolderWalkCreatesTheChainAndLogsTheInnermostFolder) {
         {"C:\\x.lnk", "", {}},
         {"C:/A/x.lnk", "C:/A", {"A"}},
         {"C:\\A\\\\x.lnk", "C:\\A\\", {"A"}},
+        {"C:\\\\x.lnk", "C:\\", {}},
+        // Windows drops a name's trailing dots and spaces; the log keeps the path as it is spelt.
+        {"C:\\A.\\B \\x.lnk", "C:\\A.\\B ", {"A", "A/B"}},
     };
     std::filesystem::create_directories(host_path("C:\\Work"));
     for (const FolderWalkCase& c : cases) {
@@ -143,8 +146,9 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
         {"not absolute either", "Menu\\Orbit.lnk", true},
         // Names that Windows folds onto another: no folder is made, nothing is logged.
         {"a device as the link", "C:\\Menu\\CON.lnk", true},
-        {"a trailing dot on the link", "C:\\Menu\\Orbit.lnk.", true},
         {"a folder of dots", "C:\\Menu\\...\\Orbit.lnk", true},
+        {"a folder that Windows trims to nothing", "C:\\Menu\\. .\\Orbit.lnk", true},
+        {"a device once trimmed", "C:\\Menu\\AUX.\\Orbit.lnk", true},
         {"a parent folder", "C:\\Menu\\..\\Orbit.lnk", true},
         {"a device as a folder", "C:\\Menu\\NUL\\Orbit.lnk", true},
         {"no name of its own", "C:\\Menu\\Orbit\\", true},
@@ -178,21 +182,23 @@ TEST_F(ShortcutTest, InstallationCountsShortcutsItCouldNotMake) {
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
-TEST_F(ShortcutTest, LinkPathsAreLoggedAsTheUninstallerReadsThem) {
-    // Windows takes either slash, and a run of them, for one separator; the uninstaller reads
-    // paths spelt with single backslashes only.
+TEST_F(ShortcutTest, LinkPathsAreLoggedAsSpeltAndReadByTheUninstallerAsWindowsDoes) {
     install([](PackageWriter& w) {
         w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(2);
+        w.u32(3);
         w.shortcut({"C:/Menu//Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
         w.shortcut({"$D/Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+        w.shortcut({"C:\\Acme Inc.\\Orbit.lnk.", "C:\\Orbit\\orbit.exe", "", "", ""});
     });
     EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
+    EXPECT_TRUE(exists("C:\\Acme Inc\\Orbit.lnk"));
     std::string log = contents("C:\\Orbit\\__uninst.dat");
-    EXPECT_EQ(log, log_bytes({{LOG_FILE, DESKTOP + "\\Orbit.lnk"},
+    EXPECT_EQ(log, log_bytes({{LOG_FILE, "C:\\Acme Inc.\\Orbit.lnk."},
+                              {LOG_LINK_FOLDER, "C:\\Acme Inc."},
+                              {LOG_FILE, DESKTOP + "/Orbit.lnk"},
                               {LOG_LINK_FOLDER, DESKTOP},
-                              {LOG_FILE, "C:\\Menu\\Orbit.lnk"},
-                              {LOG_LINK_FOLDER, "C:\\Menu"},
+                              {LOG_FILE, "C:/Menu//Orbit.lnk"},
+                              {LOG_LINK_FOLDER, "C:/Menu/"},
                               {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 
     const char* shell_folders[] = {DESKTOP.c_str()};
