@@ -292,3 +292,5 @@ void run_installation() {
     enable_completed_button();
     installer.install_finished = true;
 }
+
+const char* installed_folder() { return install_root; }

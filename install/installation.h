@@ -10,3 +10,7 @@ constexpr uint32_t EXTRACT_CHUNK_SIZE = 32768;
 // Installs the open package. It always runs to its end, enables the button as "Completed" and
 // sets install_finished; what went wrong on the way is in installer.outcome.
 void run_installation();
+
+// The installation folder as the system names it once entered, with its trailing backslash;
+// empty before run_installation, or when it could not be entered.
+const char* installed_folder();

@@ -38,6 +38,31 @@ bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
     return true;
 }
 
+bool is_file(const char* path) {
+    HostPath target = resolve_host_path(path);
+    struct stat status;
+    return !target.is_device && stat(reachable_host_path(target.path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+namespace {
+
+bool copy_folder(const std::string& folder, char* buffer, size_t size) {
+    if (folder.size() >= size) return false;
+    memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool read_system_folder(char* buffer, size_t size) { return copy_folder(host.system_folder, buffer, size); }
+
+bool read_windows_folder(char* buffer, size_t size) { return copy_folder(host.windows_folder, buffer, size); }
+
+bool start_program(const char* program, const char* command_line, const char* working_dir) {
+    host.started_programs.push_back({program, command_line, working_dir});
+    return true;
+}
+
 struct ShellLink {
     HostShellLink fields;
 };

@@ -12,6 +12,10 @@ struct HostShellLink {
     std::string path, target_path, description, working_dir, arguments;
 };
 
+struct HostStartedProgram {
+    std::string program, command_line, working_dir;
+};
+
 using HostRegistryValue = std::variant<std::string, uint32_t>;
 
 struct HostPlatform {
@@ -20,6 +24,8 @@ struct HostPlatform {
     bool shell_links_available = true;
     std::vector<HostShellLink> saved_links;
     std::map<std::string, std::map<std::string, HostRegistryValue>> machine_registry;
+    std::string system_folder = "C:\\Windows\\System32", windows_folder = "C:\\Windows";
+    std::vector<HostStartedProgram> started_programs;
 };
 
 extern HostPlatform host;

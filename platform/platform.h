@@ -49,6 +49,19 @@ ShellLink* create_shell_link(const char* target_path, const char* description,
 bool save_shell_link(ShellLink* link, const char* link_path);
 void release_shell_link(ShellLink* link);
 
+// Whether `path` names an existing file: not a folder, not a device.
+bool is_file(const char* path);
+
+// The system folder ("C:\Windows\System32") and the Windows folder ("C:\Windows"), without a
+// trailing backslash. Fail when the path does not fit in `size` bytes.
+bool read_system_folder(char* buffer, size_t size);
+bool read_windows_folder(char* buffer, size_t size);
+
+// Starts `program` with `command_line` (whose first word names it) in `working_dir`, with the
+// rights of the user whose desktop this is rather than the installer's own. False when it
+// cannot be started.
+bool start_program(const char* program, const char* command_line, const char* working_dir);
+
 // A key below HKEY_LOCAL_MACHINE, created where missing; null when it cannot be opened.
 struct RegistryKey;
 RegistryKey* create_machine_key(const char* path);

@@ -45,6 +45,82 @@ bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
     return true;
 }
 
+bool is_file(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool read_system_folder(char* buffer, size_t size) {
+    UINT length = GetSystemDirectoryA(buffer, UINT(size));
+    return length > 0 && length < size;
+}
+
+bool read_windows_folder(char* buffer, size_t size) {
+    UINT length = GetSystemWindowsDirectoryA(buffer, UINT(size));
+    return length > 0 && length < size;
+}
+
+namespace {
+
+// `text` in UTF-16 as a heap block, as the ANSI calls would read it; null without memory.
+WCHAR* wide(const char* text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    auto* converted = static_cast<WCHAR*>(malloc(size_t(length > 0 ? length : 1) * sizeof(WCHAR)));
+    if (converted && MultiByteToWideChar(CP_ACP, 0, text, -1, converted, length) == 0) converted[0] = L'\0';
+    return converted;
+}
+
+// A primary token of the process that owns the desktop's shell window: the user's own rights,
+// without the elevation that the installer runs with. Null without a shell window.
+HANDLE desktop_user_token(bool& shell_found) {
+    DWORD shell_process = 0;
+    HWND shell = GetShellWindow();
+    shell_found = shell && GetWindowThreadProcessId(shell, &shell_process);
+    if (!shell_found) return nullptr;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_process);
+    HANDLE token = nullptr, primary = nullptr;
+    if (process && OpenProcessToken(process, TOKEN_DUPLICATE, &token))
+        DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                                    TOKEN_ADJUST_SESSIONID,
+                         nullptr, SecurityImpersonation, TokenPrimary, &primary);
+    if (token) CloseHandle(token);
+    if (process) CloseHandle(process);
+    return primary;
+}
+
+}  // namespace
+
+// The installer runs elevated (its manifest asks for it), and a product started from it would
+// run as the administrator, which no user wants. So it starts as the shell of the user's desktop
+// starts what the user opens: with the shell process's token. Where no shell window exists (a
+// session without Explorer; Wine, which has no elevation either) the program starts with the
+// installer's own rights: the user asked for it, and its path was found where only
+// administrators can write, not by a search.
+bool start_program(const char* program, const char* command_line, const char* working_dir) {
+    WCHAR* wide_program = wide(program);
+    WCHAR* wide_command_line = wide(command_line);
+    WCHAR* wide_working_dir = wide(working_dir);
+    bool shell_found;
+    HANDLE token = desktop_user_token(shell_found);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started;
+    bool ok = wide_program && wide_command_line && wide_working_dir &&
+              (token ? CreateProcessWithTokenW(token, 0, wide_program, wide_command_line, 0, nullptr, wide_working_dir,
+                                               &startup, &started)
+                     : !shell_found && CreateProcessW(wide_program, wide_command_line, nullptr, nullptr, FALSE, 0,
+                                                      nullptr, wide_working_dir, &startup, &started));
+    if (ok) {
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
+    if (token) CloseHandle(token);
+    free(wide_program);
+    free(wide_command_line);
+    free(wide_working_dir);
+    return ok;
+}
+
 struct ShellLink {
     IShellLinkA* link;
     IPersistFile* file;

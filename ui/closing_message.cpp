@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
+#include "install/installation.h"
 #include "install/installer_state.h"
+#include "install/run_command.h"
+#include "platform/platform.h"
 #include "ui/heap_text.h"
 
 namespace {
@@ -16,6 +19,30 @@ void append_product_and_place(HeapText& text, const char* middle) {
     append(text, middle);
     append(text, installer.header.install_dir);
     append(text, "'");
+}
+
+// Starts run_command's program where resolve_run_command finds it, in the installation folder;
+// tells the user when it cannot.
+void start_product() {
+    ResolvedCommand command;
+    bool found = resolve_run_command(installer.header.run_command, installed_folder(), command);
+    if (found && start_program(command.program, command.command_line, installed_folder())) {
+        free_resolved_command(command);
+        return;
+    }
+    free_resolved_command(command);
+    HeapText text{};
+    append(text, "`");
+    append(text, installer.header.run_command);
+    if (found) {
+        append(text, "' could not be started.");
+    } else {
+        append(text, "' was not started: its program is neither in `");
+        append(text, installer.header.install_dir);
+        append(text, "' nor in the system's folders.");
+    }
+    MessageBoxA(nullptr, text.failed ? "" : text.data, "Setup", MB_ICONERROR);
+    free(text.data);
 }
 
 bool installation_failed() {
@@ -83,7 +110,7 @@ int show_closing_message() {
 
     // Without memory for the text the title and icon still tell; nothing is offered to run.
     int answer = MessageBoxA(owner, message.failed ? "" : message.data, title, message.failed ? MB_ICONERROR : style);
-    if (answer == IDYES && !message.failed) WinExec(run_command, SW_SHOW);
+    if (answer == IDYES && !message.failed) start_product();
     free(message.data);
     return status;
 }

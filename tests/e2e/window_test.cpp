@@ -324,6 +324,37 @@ TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
     EXPECT_FALSE(std::filesystem::exists("C:\\Elsewhere"));
 }
 
+// A Downloads folder holds other people's files: a program there named like the one that
+// run_command names must not run, with the installer's rights or any.
+TEST_F(WindowTest, TheCommandsProgramIsNeverTakenFromBesideTheInstaller) {
+    char own_path[MAX_PATH];
+    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
+    std::string planted = std::filesystem::path(own_path).parent_path().string() + "\\planted-program.exe";
+    for (const char* name : {"cmd.exe", "orbit-tool.exe"}) CopyFileA(planted.c_str(), (scratch + "\\" + name).c_str(), FALSE);
+
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDYES);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_EQ(wait_for_marker(), install_dir + "\r\n");  // the system's cmd.exe, in install_dir
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\cmd.exe.ran"));
+
+    // Found nowhere but beside the installer: nothing starts, and the user is told.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit("orbit-tool.exe --check"))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    ASSERT_NE(box = wait_for_notice(), nullptr);
+    press_button(box, IDYES);
+    HWND error = wait_for_window(program.id, "#32770", "Setup");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(message_box_text(error), "`orbit-tool.exe --check' was not started: its program is neither in `" +
+                                           install_dir + "' nor in the system's folders.");
+    press_button(error, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\orbit-tool.exe.ran"));
+}
+
 TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
     ASSERT_NO_FATAL_FAILURE(install_and_complete());
