@@ -193,13 +193,17 @@ void make_shortcuts() {
     }
 }
 
+// The uninstaller's path in quotes: unquoted, a path with spaces would let Windows start a
+// program named by its first words ("C:\\Tools\\Orbit.exe" for "C:\\Tools\\Orbit Suite\\...").
 void register_installation() {
     const PackageHeader& header = installer.header;
     size_t length = strlen(install_root);
-    char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
+    char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME + 2));
     if (!uninstall_command) return;
-    memcpy(uninstall_command, install_root, length);
-    memcpy(uninstall_command + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
+    uninstall_command[0] = '"';
+    memcpy(uninstall_command + 1, install_root, length);
+    memcpy(uninstall_command + 1 + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME - 1);
+    memcpy(uninstall_command + length + sizeof UNINSTALLER_NAME, "\"", 2);
     register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
     free(uninstall_command);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "package/uninstall_entry.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,9 +1,6 @@
 // The entry in the system's list of installed programs.
 #pragma once
 
-// Below HKEY_LOCAL_MACHINE: one key per installed program.
-constexpr char UNINSTALL_LIST_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // Creates HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\<key name>,
 // the key name being display_name with the characters the list cannot take as underscores,
 // and sets DisplayName, UninstallString, URLUpdateInfo, URLInfoAbout, Publisher, NoModify and

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install/registration.h"
-#include "platform/platform.h"
+#include "package/uninstall_entry.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ char* read_string(HKEY list, const char* entry, const char* value_name) {
 
 bool names_uninstaller(HKEY list, const char* entry, const char* uninstaller_path) {
     char* command = read_string(list, entry, "UninstallString");
-    bool names = command && same_path_without_case(command, strlen(command), uninstaller_path, strlen(uninstaller_path));
+    bool names = command && uninstall_string_names(command, uninstaller_path);
     free(command);
     return names;
 }

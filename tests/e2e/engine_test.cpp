@@ -5,6 +5,7 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "tests/e2e/installer_test.h"
+#include "tests/e2e/uninstall_driver.h"
 #include "tests/support/stub_state.h"
 #include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"
@@ -123,13 +124,33 @@ TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
 
     const std::string key = std::string(UNINSTALL_KEY) + "\\Orbit_Studio__x64_";
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
-    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "UninstallString"), install_dir + "\\__uninst.exe");
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"" + install_dir + "\\__uninst.exe\"");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLUpdateInfo"), "https://orbit.example/");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLInfoAbout"), "https://orbit.example/");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "Publisher"), "Orbit Ltd");
     EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoModify"), 1u);
     EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoRepair"), 1u);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+// Unquoted, "C:\\...\\Orbit Suite\\__uninst.exe" would start a planted "C:\\...\\Orbit.exe": Windows
+// tries the command line's first words as a program first.
+TEST_F(EngineTest, UninstallStringIsQuotedSoThatNoPlantedProgramRuns) {
+    const std::string install_dir = scratch + "\\Orbit Suite";
+    CopyFileA(planted_program_path().c_str(), (scratch + "\\Orbit.exe").c_str(), FALSE);
+    install([&](PackageWriter& w) {
+        w.header({"Orbit Suite", install_dir, "", "", ""});
+        w.u32(0);
+        w.file("__uninst.exe", uninstaller_bytes());
+        w.file("orbit.exe", "MZ");
+    });
+    SetCurrentDirectoryA(starting_directory);  // a current directory would keep the folder
+
+    UninstallRun run = run_uninstaller("C:\\windows\\system32\\uninstaller.exe", "--remove Orbit_Suite", true);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, "Do you want to remove `Orbit Suite' from `" + install_dir + "'?");
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\Orbit.exe.ran"));
+    EXPECT_FALSE(std::filesystem::exists(install_dir));
 }
 
 TEST_F(EngineTest, InstallsToASecondDrive) {

@@ -27,6 +27,12 @@ const std::string& uninstaller_bytes() {
     return bytes;
 }
 
+std::string planted_program_path() {
+    char own_path[MAX_PATH];
+    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
+    return fs::path(own_path).parent_path().string() + "\\planted-program.exe";
+}
+
 void InstallerTest::SetUp() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();

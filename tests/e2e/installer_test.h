@@ -16,6 +16,9 @@ std::string stub_path();
 const std::string& stub_bytes();
 // The built uninstaller, named by CASKEREL_UNINSTALLER: its bytes.
 const std::string& uninstaller_bytes();
+// planted-program.exe beside this test program: a stand-in for a program an attacker leaves
+// somewhere; it leaves NAME.ran beside itself when it runs.
+std::string planted_program_path();
 
 class InstallerTest : public testing::Test {
 protected:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "install/registration.h"
+#include "package/uninstall_entry.h"
 #include "tests/e2e/installer_test.h"
 #include "tests/e2e/uninstall_driver.h"
 #include "tests/support/log_bytes.h"
@@ -210,6 +210,26 @@ TEST_F(UninstallerTest, RemovesItsOwnRegistrationOnly) {
     EXPECT_FALSE(key_exists(product));
     EXPECT_TRUE(key_exists(other));
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, list_key(other).c_str());
+}
+
+// An earlier installer wrote the UninstallString unquoted. Windows then starts "__uninst.exe"
+// with that command line, whose words come from its folder's name; none of them may choose a
+// stage. (Wine quotes such a path itself, so the test starts the program as Windows would.)
+TEST_F(UninstallerTest, NoWordsOfItsFoldersNameChooseAStage) {
+    folder = scratch + "\\Orbit remove 0 x";
+    uninstaller = folder + "\\__uninst.exe";
+    fs::create_directories(folder);
+    write_file(uninstaller, uninstaller_bytes());
+    make_files({"Orbit remove 0 x\\README.txt"});
+    write_log({{LOG_FILE, at("Orbit remove 0 x\\README.txt")}});
+    register_program(product, uninstaller);
+
+    UninstallRun run = watch_uninstallation(start_program_as(uninstaller, uninstaller, "C:\\"), true);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, question());
+    EXPECT_EQ(run.messages[1].text, "`" + product + "' has been removed from `" + folder + "'.");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(tree(scratch), (std::vector<std::string>{"Orbit\\", "Orbit\\__uninst.exe = " + uninstaller_bytes()}));
 }
 
 TEST_F(UninstallerTest, ShowsItsWindowForALongLog) {

@@ -327,10 +327,8 @@ TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
 // A Downloads folder holds other people's files: a program there named like the one that
 // run_command names must not run, with the installer's rights or any.
 TEST_F(WindowTest, TheCommandsProgramIsNeverTakenFromBesideTheInstaller) {
-    char own_path[MAX_PATH];
-    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
-    std::string planted = std::filesystem::path(own_path).parent_path().string() + "\\planted-program.exe";
-    for (const char* name : {"cmd.exe", "orbit-tool.exe"}) CopyFileA(planted.c_str(), (scratch + "\\" + name).c_str(), FALSE);
+    for (const char* name : {"cmd.exe", "orbit-tool.exe"})
+        CopyFileA(planted_program_path().c_str(), (scratch + "\\" + name).c_str(), FALSE);
 
     ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
     ASSERT_NO_FATAL_FAILURE(install_and_complete());

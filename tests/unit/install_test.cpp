@@ -126,7 +126,7 @@ TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
                          {LOG_INSTALL_ROOT, "C:\\Users\\me\\Orbit\\"}}));
     ASSERT_EQ(host.machine_registry.size(), 1u);
     EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("UninstallString")),
-              "C:\\Users\\me\\Orbit\\__uninst.exe");
+              "\"C:\\Users\\me\\Orbit\\__uninst.exe\"");
     EXPECT_STREQ(installer.header.install_dir, "Orbit");
 }
 

@@ -13,7 +13,7 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     });
     const std::map<std::string, HostRegistryValue> expected = {
         {"DisplayName", "Orbit"},
-        {"UninstallString", "C:\\Orbit\\__uninst.exe"},
+        {"UninstallString", "\"C:\\Orbit\\__uninst.exe\""},
         {"URLUpdateInfo", "https://orbit.example"},
         {"URLInfoAbout", "https://orbit.example"},
         {"Publisher", "Orbit Ltd"},
