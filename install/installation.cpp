@@ -221,19 +221,38 @@ bool names_install_root(const char* install_dir) {
            same_path_without_case(read, length, install_root, strlen(install_root));
 }
 
+// Enters `component` of install_dir from the current directory, creating it where it is missing
+// as a folder only administrators can change, and then checks that nothing on the way to it is a
+// link: a junction planted on the way, before or meanwhile, would lead the files anywhere.
+InstallDirProblem enter_install_dir_component(const char* component, bool& existed) {
+    char path[CURRENT_PATH_BUFFER_SIZE];
+    if (!full_path(component, path, sizeof path)) return INSTALL_DIR_UNREACHABLE;
+    existed = change_directory(component);
+    if (!existed && !(make_protected_directory(component) && change_directory(component)))
+        return INSTALL_DIR_UNREACHABLE;
+    switch (look_along(path)) {
+    case WAY_PLAIN: return INSTALL_DIR_USED;
+    case WAY_THROUGH_LINK: return INSTALL_DIR_THROUGH_LINK;
+    case WAY_MISSING:
+    case WAY_UNREADABLE: break;
+    }
+    return INSTALL_DIR_UNREACHABLE;
+}
+
 // Gives install_dir its trailing backslash, creates and enters the directory chain, reads the
-// folder back from the system as install_root and logs the root entry. False when the directory
-// cannot be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with
-// its backslash and terminator); nothing is made then.
-bool prepare_install_dir() {
+// folder back from the system as install_root and logs the root entry. A problem when the
+// directory cannot be made or entered, lies behind a link, exists but belongs to another user,
+// or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with its backslash and
+// terminator); nothing is made then but the folders on its way.
+InstallDirProblem prepare_install_dir() {
     char*& install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
     // The walk's current path starts as install_dir with its backslash: a longer one cannot be
     // installed, and nothing is made for it.
-    if (length + 1 >= CURRENT_PATH_BUFFER_SIZE) return false;
+    if (length + 1 >= CURRENT_PATH_BUFFER_SIZE) return INSTALL_DIR_UNREACHABLE;
     if (length == 0 || install_dir[length - 1] != '\\') {
         char* widened = static_cast<char*>(malloc(length + 2));
-        if (!widened) return false;
+        if (!widened) return INSTALL_DIR_UNREACHABLE;
         memcpy(widened, install_dir, length);
         memcpy(widened + length, "\\", 2);
         free(install_dir);
@@ -246,39 +265,45 @@ bool prepare_install_dir() {
     // system whole, which reads it as a path of its own.
     char component[DIR_COMPONENT_BUFFER_SIZE];
     size_t component_length = 0;
+    bool existed = true;  // the folder the process stands in
     for (const char* c = install_dir; *c; ++c) {
         if (*c != '\\') {
-            if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return false;
+            if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return INSTALL_DIR_UNREACHABLE;
             component[component_length++] = *c;
             continue;
         }
         component[component_length] = '\0';
         if (component_length > 0 && component[component_length - 1] == ':') {
             const char root[] = {component[0], component[1], '\\', '\0'};
-            if (!change_directory(root)) return false;
-        } else if (component_length > 0 && !change_directory(component) && !enter_new_directory(component)) {
-            return false;
+            if (!change_directory(root)) return INSTALL_DIR_UNREACHABLE;
+            existed = true;
+        } else if (component_length > 0) {
+            InstallDirProblem problem = enter_install_dir_component(component, existed);
+            if (problem != INSTALL_DIR_USED) return problem;
         }
         component_length = 0;
     }
+    // A folder that was there before may hold what its owner put there, and its owner may change
+    // what the installation puts there; only a trusted owner's is used.
+    if (existed && !current_directory_owned_by_trusted()) return INSTALL_DIR_OF_ANOTHER;
     // The folder as the system names it: where the walk is compared against and returns to.
     size_t root_length;
-    if (!read_current_directory(install_root, root_length)) return false;
+    if (!read_current_directory(install_root, root_length)) return INSTALL_DIR_UNREACHABLE;
     const char* root_entry = names_install_root(install_dir) ? install_dir : install_root;
     root_entry_length = strlen(root_entry);
     memcpy(current_path, root_entry, root_entry_length + 1);
     current_path_length = root_entry_length;
     log_add(LOG_INSTALL_ROOT, "", root_entry);
-    return true;
+    return INSTALL_DIR_USED;
 }
 
 }  // namespace
 
 void run_installation() {
     InstallOutcome& outcome = installer.outcome;
-    outcome.install_dir_unreachable = !prepare_install_dir();
+    outcome.install_dir_problem = prepare_install_dir();
     bool in_install_dir = false;
-    if (!outcome.install_dir_unreachable) {
+    if (outcome.install_dir_problem == INSTALL_DIR_USED) {
         walk_records();
         make_shortcuts();
         if (outcome.uninstaller_extracted) register_installation();
@@ -290,7 +315,7 @@ void run_installation() {
     size_t length = strlen(install_dir);
     if (length > 0 && install_dir[length - 1] == '\\') install_dir[length - 1] = '\0';
     // Written nowhere but in install_dir: elsewhere it would name a stranger's files.
-    if (!outcome.install_dir_unreachable && !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME)))
+    if (outcome.install_dir_problem == INSTALL_DIR_USED && !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME)))
         ++outcome.files_failed;
 
     enable_completed_button();

@@ -11,10 +11,18 @@
 struct HWND__;
 using WindowHandle = HWND__*;
 
+// Why install_dir was not used; nothing is made then.
+enum InstallDirProblem {
+    INSTALL_DIR_USED,          // made or entered, and trusted
+    INSTALL_DIR_UNREACHABLE,   // it, or a folder on its way, could not be created or entered
+    INSTALL_DIR_THROUGH_LINK,  // a junction or symbolic link on its way could lead anywhere
+    INSTALL_DIR_OF_ANOTHER,    // it exists and belongs to another user, who could change it
+};
+
 // What went wrong during an installation. An installation runs to its end whatever happens;
 // this record lets the closing message tell the user instead of claiming success.
 struct InstallOutcome {
-    bool install_dir_unreachable;  // install_dir could not be created or entered
+    InstallDirProblem install_dir_problem;
     bool package_damaged;          // the data ended or broke early, or a record name was unsafe
     uint32_t files_failed;         // not created, not written in full, or skipped
     uint32_t directories_failed;   // not created or entered; their contents are skipped

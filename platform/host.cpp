@@ -24,6 +24,12 @@ bool make_directory(const char* name) {
     return !target.is_device && mkdir(reachable_host_path(target.path).c_str(), 0777) == 0;
 }
 
+bool make_protected_directory(const char* name) {
+    if (!make_directory(name)) return false;
+    host.protected_folders.insert(host_path(name));
+    return true;
+}
+
 bool change_directory(const char* path) {
     HostPath target = resolve_host_path(path);
     return !target.is_device && chdir(reachable_host_path(target.path).c_str()) == 0;

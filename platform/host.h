@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,10 @@ struct HostPlatform {
     std::map<std::string, std::map<std::string, HostRegistryValue>> machine_registry;
     std::string system_folder = "C:\\Windows\\System32", windows_folder = "C:\\Windows";
     std::vector<HostStartedProgram> started_programs;
+    // Host paths of the folders made with make_protected_directory, and of those that belong to
+    // some other user than the installer's and the administrators; symbolic links stand for
+    // Windows' junctions and symbolic links.
+    std::set<std::string> protected_folders, folders_of_others;
 };
 
 extern HostPlatform host;

@@ -20,6 +20,11 @@ inline bool is_absolute_path(const char* path) {
 }
 
 bool make_directory(const char* name);
+// Creates the directory with a security descriptor of its own, as Program Files has one: full
+// control for SYSTEM and Administrators, read and execute for Users, nothing inherited from the
+// parent, whose rights may let every user in (a drive's root gives Authenticated Users the
+// right to change what is in it).
+bool make_protected_directory(const char* name);
 bool change_directory(const char* path);
 // Creates the directory where it is missing, and enters it.
 inline bool enter_new_directory(const char* name) {
@@ -29,6 +34,23 @@ inline bool enter_new_directory(const char* name) {
 
 // Fails when the path does not fit in `size` bytes with its terminator.
 bool current_directory(char* buffer, size_t size);
+// The absolute path that `path` names from the current directory, as the system reads a path:
+// by its letters, not by where links on the way lead. Fails as current_directory does.
+bool full_path(const char* path, char* buffer, size_t size);
+// What lies on the way to an absolute path, looked at name by name from its drive's root down
+// to its end as each folder lists the name, without following links.
+enum PathWay {
+    WAY_PLAIN,         // every name is there, and none is a link
+    WAY_THROUGH_LINK,  // a junction, symbolic link or mount point on the way or at the end
+    WAY_MISSING,       // a name is not there (and none before it is a link)
+    WAY_UNREADABLE,    // a name cannot be looked at
+};
+PathWay look_along(const char* path);
+
+// Whether the current directory belongs to Administrators, SYSTEM, TrustedInstaller or the user
+// who runs the installer: no one else can have changed what it holds, or what it will hold.
+bool current_directory_owned_by_trusted();
+
 // Binary, creating the file or truncating it.
 FILE* open_for_writing(const char* name);
 

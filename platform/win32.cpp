@@ -1,11 +1,29 @@
 #include <direct.h>
 #include <stdlib.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include "platform/platform.h"
+#include "platform/win32_links.h"
 
 bool make_directory(const char* name) { return _mkdir(name) == 0; }
+
+// Program Files' own rights, less what Windows' own services need there: SYSTEM and
+// Administrators full control, Users read and execute, for the folder and all it will hold;
+// protected from what the parent would give (P).
+constexpr char PROTECTED_FOLDER_SECURITY[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
+
+bool make_protected_directory(const char* name) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(PROTECTED_FOLDER_SECURITY, SDDL_REVISION_1,
+                                                              &attributes.lpSecurityDescriptor, nullptr))
+        return false;
+    bool made = CreateDirectoryA(name, &attributes);
+    LocalFree(attributes.lpSecurityDescriptor);
+    return made;
+}
 
 bool change_directory(const char* path) { return _chdir(path) == 0; }
 
@@ -24,6 +42,68 @@ bool same_path_without_case(const char* a, size_t a_length, const char* b, size_
 }
 
 bool current_directory(char* buffer, size_t size) { return _getcwd(buffer, int(size)) != nullptr; }
+
+bool full_path(const char* path, char* buffer, size_t size) {
+    DWORD length = GetFullPathNameA(path, DWORD(size), buffer, nullptr);
+    return length > 0 && length < size;
+}
+
+PathWay look_along(const char* path) {
+    size_t length = strlen(path);
+    // No entry has '*' or '?' in its name; FindFirstFile would read them as patterns.
+    if (length < 3 || strpbrk(path, "*?")) return WAY_UNREADABLE;
+    char* name = static_cast<char*>(malloc(length + 1));
+    if (!name) return WAY_UNREADABLE;
+    memcpy(name, path, length + 1);
+    PathWay way = WAY_PLAIN;
+    for (size_t end = 3; end <= length && way == WAY_PLAIN; ++end) {
+        if (end < length && !is_path_separator(path[end])) continue;
+        if (end == 3 || is_path_separator(path[end - 1])) continue;  // the root, or an empty name
+        name[end] = '\0';
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(name, &found);
+        name[end] = path[end];
+        if (search == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            way = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? WAY_MISSING : WAY_UNREADABLE;
+        } else {
+            FindClose(search);
+            if (is_link(found.dwFileAttributes, found.dwReserved0)) way = WAY_THROUGH_LINK;
+        }
+    }
+    free(name);
+    return way;
+}
+
+bool current_directory_owned_by_trusted() {
+    HANDLE folder = CreateFileA(".", READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool read = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                                &descriptor) == ERROR_SUCCESS;
+    CloseHandle(folder);
+    // TrustedInstaller, the service that owns Windows' own files: no well-known SID names it.
+    PSID trusted_installer = nullptr;
+    ConvertStringSidToSidA("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &trusted_installer);
+    HANDLE token = nullptr;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } token_user;
+    DWORD size;
+    bool user_read = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                     GetTokenInformation(token, TokenUser, &token_user, sizeof token_user, &size);
+    bool trusted = read && owner &&
+                   (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid) ||
+                    (trusted_installer && EqualSid(owner, trusted_installer)) ||
+                    (user_read && EqualSid(owner, token_user.user.User.Sid)));
+    if (token) CloseHandle(token);
+    LocalFree(trusted_installer);
+    LocalFree(descriptor);
+    return trusted;
+}
 
 FILE* open_for_writing(const char* name) { return fopen(name, "wb"); }
 

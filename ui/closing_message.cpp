@@ -45,18 +45,29 @@ void start_product() {
     free(text.data);
 }
 
+// Why install_dir was not used, after its name.
+const char* install_dir_problem_text(InstallDirProblem problem) {
+    switch (problem) {
+    case INSTALL_DIR_THROUGH_LINK:
+        return " is reached through a link (a junction or symbolic link), which could lead anywhere.";
+    case INSTALL_DIR_OF_ANOTHER:
+        return " exists already and belongs to another user, who could change what is installed in it.";
+    default: return " cannot be created or opened.";
+    }
+}
+
 bool installation_failed() {
     const InstallOutcome& outcome = installer.outcome;
-    return outcome.install_dir_unreachable || outcome.package_damaged || outcome.files_failed > 0 ||
+    return outcome.install_dir_problem != INSTALL_DIR_USED || outcome.package_damaged || outcome.files_failed > 0 ||
            outcome.directories_failed > 0 || outcome.shortcuts_failed > 0;
 }
 
 // What went wrong, in plain words.
 void append_failure(HeapText& text) {
     const InstallOutcome& outcome = installer.outcome;
-    if (outcome.install_dir_unreachable) {
+    if (outcome.install_dir_problem != INSTALL_DIR_USED) {
         append_product_and_place(text, "' could not be installed: the folder `");
-        append(text, " cannot be created or opened.");
+        append(text, install_dir_problem_text(outcome.install_dir_problem));
         return;
     }
     append_product_and_place(text, "' was not installed completely at `");

@@ -194,7 +194,7 @@ TEST_F(EngineTest, MissingDriveInstallsNothing) {
         w.u32(0);
         w.file("orbit.exe", "MZ");
     });
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     EXPECT_STREQ(cwd, starting_directory);

@@ -1,12 +1,17 @@
 // Any package behind the stub, installed on the host platform, which resolves paths as Windows
-// does. It fails when the installation makes anything outside install_dir other than the
-// shortcuts its table names, leaves a file or directory it made out of the uninstall log, logs
-// one that it did not make, or ends without a failure although the package is damaged (or with
-// one although it is sound).
+// does, on drives where a user has prepared a link into a folder of Windows' own (C:\Junction)
+// and a folder of their own (C:\Theirs). It fails when the installation makes anything outside
+// install_dir other than the shortcuts its table names, changes the folder the link leads to,
+// installs into the user's folder, leaves a file or directory it made out of the uninstall log,
+// logs one that it did not make, or ends without a failure although the package is damaged (or
+// with one although it is sound).
 // The input describes the package's stream (tests/fuzz/fuzz_package.h).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,7 +92,41 @@ std::set<std::string> logged_paths(int kind) {
     return paths;
 }
 
-void check_what_was_made(const std::set<std::string>& allowed) {
+constexpr char VICTIM[] = "C/Windows/System32/victim";
+
+// What a user may have prepared before an administrator installs.
+void plant_hostile_folders() {
+    const std::string& drives = fuzz_drives();
+    fs::create_directories(drives + "/" + VICTIM);
+    write_whole_file(drives + "/" + VICTIM + "/victim.dll", "original");
+    fs::create_directory_symlink(drives + "/" + VICTIM, drives + "/C/Junction");
+    fs::create_directories(drives + "/C/Theirs");
+    host.folders_of_others.insert(drives + "/C/Theirs");
+}
+
+// Everything on the drives, links not followed.
+std::set<std::string> everything_on_the_drives() {
+    std::set<std::string> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fuzz_drives()))
+        paths.insert(entry.path().string());
+    return paths;
+}
+
+void check_hostile_folders() {
+    std::string victim = fuzz_drives() + "/" + VICTIM;
+    std::set<std::string> inside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(victim)) inside.insert(entry.path().string());
+    if (inside != std::set<std::string>{victim + "/victim.dll"}) fuzz_fail("made something through the link");
+    std::ifstream original(victim + "/victim.dll");
+    std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    if (text != "original") fuzz_fail("wrote through the link");
+    const char* folder = installed_folder();
+    if (installer.outcome.install_dir_problem == INSTALL_DIR_USED &&
+        same_path_without_case(folder, strlen(folder), "C:\\Theirs\\", 10))
+        fuzz_fail("installed into a folder of another user");
+}
+
+void check_what_was_made(const std::set<std::string>& allowed, const std::set<std::string>& before) {
     std::set<std::string> roots = logged_paths(LOG_INSTALL_ROOT);
     std::string root = roots.empty() ? "" : *roots.begin();
     std::set<std::string> files = logged_paths(LOG_FILE), directories = logged_paths(LOG_DIRECTORY);
@@ -95,7 +134,7 @@ void check_what_was_made(const std::set<std::string>& allowed) {
         std::string path = entry.path().string();
         bool is_directory = entry.is_directory();
         // The way to install_dir and the table's shortcuts may be anywhere, install_dir included.
-        if (allowed.contains(path) || path == fuzz_drives() + "/C") continue;
+        if (allowed.contains(path) || before.contains(path)) continue;
         if (root.empty() || !is_within(path, root)) fuzz_fail("made outside install_dir: " + path);
         std::string name = entry.path().filename().string();
         bool unlogged_by_design = path == root || path == root + "/__uninst.dat" || name == "__uninst.exe";
@@ -126,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageVerdict verdict = judge_package(stream);
 
     start_fuzz_drives();
+    plant_hostile_folders();
+    std::set<std::string> before = everything_on_the_drives();
     recorded_ui = {};
     std::string setup = fuzz_scratch() + "/setup.exe";
     write_whole_file(setup, std::string(STUB) + std::string(4, '\0') + stream);
@@ -144,10 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
     const InstallOutcome& outcome = installer.outcome;
     if (!installer.install_finished) fuzz_fail("the installation did not finish");
-    if (verdict == VERDICT_DAMAGED && !outcome.package_damaged && !outcome.install_dir_unreachable)
+    if (verdict == VERDICT_DAMAGED && !outcome.package_damaged && outcome.install_dir_problem == INSTALL_DIR_USED)
         fuzz_fail("a damaged package was installed as if it were sound");
     if (verdict == VERDICT_SOUND && outcome.package_damaged) fuzz_fail("a sound package was called damaged");
-    check_what_was_made(allowed);
+    check_what_was_made(allowed, before);
+    check_hostile_folders();
     reset_installer();
     return 0;
 }

@@ -91,7 +91,7 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
 
     // Handed whole, "/Orbit/Editor" is read from the drive's root, where C:\Orbit is missing.
     install(package("C:\\Programs\\/Orbit/Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_FALSE(exists("C:\\Orbit"));
 }
 
@@ -156,7 +156,7 @@ TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
         w.shortcut({"C:\\Orbit.lnk", "Q:\\Orbit\\orbit.exe", "", "", ""});
         w.file("orbit.exe", "MZ");
     });
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_TRUE(installer.install_finished);
     EXPECT_TRUE(host.saved_links.empty());
     EXPECT_TRUE(tree("C:\\").empty());
@@ -169,7 +169,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
         w.file("f", "in");
     }));
-    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
     EXPECT_EQ(contents("C:\\Orbit\\f"), "in");
     reset_installer();
     std::filesystem::remove_all(host_path("C:\\Orbit"));
@@ -177,7 +177,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit", [](PackageWriter& w) {
         w.file("f", "out");
     }));
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
@@ -430,3 +430,59 @@ TEST_F(InstallTest, StreamEndingInsideARecordIsDamage) {
 }
 
 }  // namespace
+
+// An elevated installer in a folder another user controls would hand that user the product and
+// the uninstaller that an administrator runs later.
+class InstallFolderTest : public InstallTest {
+protected:
+    PackageContent orbit_in(const std::string& install_dir) {
+        return package(install_dir, [](PackageWriter& w) {
+            w.file("__uninst.exe", "MZ");
+            w.directory("docs");
+            w.file("guide.txt", "g");
+            w.parent();
+        });
+    }
+};
+
+TEST_F(InstallFolderTest, FoldersItMakesForInstallDirAreProtected) {
+    std::filesystem::create_directories(host_path("C:\\Tools"));
+    install(orbit_in("C:\\Tools\\Apps\\Orbit"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
+    // Those above it that it made too; not the folders inside, which take over its rights.
+    EXPECT_EQ(host.protected_folders, (std::set<std::string>{host_path("C:\\Tools\\Apps"), host_path("C:\\Tools\\Apps\\Orbit")}));
+}
+
+TEST_F(InstallFolderTest, ExistingFolderIsUsedOnlyWhenATrustedOwnerHasIt) {
+    std::filesystem::create_directories(host_path("C:\\Orbit"));
+    host.folders_of_others.insert(host_path("C:\\Orbit"));
+    install(orbit_in("C:\\Orbit"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_OF_ANOTHER);
+    EXPECT_TRUE(tree("C:\\Orbit").empty());
+    EXPECT_TRUE(host.machine_registry.empty());
+    reset_installer();
+
+    // A folder of another user on the way is that user's to change; the rule is the owner of
+    // install_dir itself.
+    host.folders_of_others = {host_path("C:\\Orbit")};
+    install(orbit_in("C:\\Orbit\\Editor"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
+}
+
+TEST_F(InstallFolderTest, ALinkOnTheWayOrAtTheEndIsRefused) {
+    // Links stand for the junctions a user may plant: into a folder of Windows' own.
+    std::filesystem::create_directories(host_path("C:\\Windows\\System32\\victim"));
+    write_file(host_path("C:\\Windows\\System32\\victim\\victim.dll"), "original");
+    std::filesystem::create_directory_symlink(host_path("C:\\Windows\\System32\\victim"), host_path("C:\\Orbit"));
+    std::filesystem::create_directories(host_path("C:\\Tools"));
+    std::filesystem::create_directory_symlink(host_path("C:\\Windows\\System32\\victim"), host_path("C:\\Tools\\Apps"));
+    for (const char* install_dir : {"C:\\Orbit", "C:\\Orbit\\Editor", "C:\\Tools\\Apps\\Orbit"}) {
+        SCOPED_TRACE(install_dir);
+        install(orbit_in(install_dir));
+        EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_THROUGH_LINK);
+        EXPECT_EQ(tree("C:\\Windows\\System32\\victim"), std::vector<std::string>{"victim.dll"});
+        EXPECT_EQ(contents("C:\\Windows\\System32\\victim\\victim.dll"), "original");
+        EXPECT_TRUE(host.machine_registry.empty());
+        reset_installer();
+    }
+}
