@@ -193,19 +193,18 @@ void make_shortcuts() {
     }
 }
 
-// The uninstaller's path in quotes: unquoted, a path with spaces would let Windows start a
-// program named by its first words ("C:\\Tools\\Orbit.exe" for "C:\\Tools\\Orbit Suite\\...").
 void register_installation() {
     const PackageHeader& header = installer.header;
     size_t length = strlen(install_root);
-    char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME + 2));
-    if (!uninstall_command) return;
-    uninstall_command[0] = '"';
-    memcpy(uninstall_command + 1, install_root, length);
-    memcpy(uninstall_command + 1 + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME - 1);
-    memcpy(uninstall_command + length + sizeof UNINSTALLER_NAME, "\"", 2);
-    register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
-    free(uninstall_command);
+    char* uninstaller_path = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
+    if (uninstaller_path) {
+        memcpy(uninstaller_path, install_root, length);
+        memcpy(uninstaller_path + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
+    }
+    installer.outcome.registration_failed =
+        !uninstaller_path ||
+        !register_uninstall(header.product_name, uninstaller_path, header.web_address, header.publisher);
+    free(uninstaller_path);
 }
 
 // Whether `install_dir` (with its trailing backslash), read as a whole path as Windows reads it,

@@ -28,6 +28,7 @@ struct InstallOutcome {
     uint32_t directories_failed;   // not created or entered; their contents are skipped
     uint32_t shortcuts_failed;     // not made, or made in an unknown place
     bool uninstaller_extracted;    // "__uninst.exe" was written at the top of install_dir
+    bool registration_failed;      // the list of installed programs could not take the entry
 };
 
 struct InstallerState {

@@ -3,9 +3,7 @@
 // UninstallString names the installation's "__uninst.exe", in quotes.
 #pragma once
 
-#include <cstring>
-
-#include "platform/platform.h"
+struct RegistryKey;
 
 constexpr char UNINSTALL_LIST_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -13,11 +11,11 @@ constexpr char UNINSTALL_LIST_KEY[] = "Software\\Microsoft\\Windows\\CurrentVers
 // as the installer writes it (a path with spaces, unquoted, would let Windows start a program
 // named by its first words), or without them, as earlier installers wrote it; compared as
 // Windows compares names.
-inline bool uninstall_string_names(const char* command, const char* uninstaller_path) {
-    size_t length = strlen(command);
-    if (length >= 2 && command[0] == '"' && command[length - 1] == '"') {
-        ++command;
-        length -= 2;
-    }
-    return same_path_without_case(command, length, uninstaller_path, strlen(uninstaller_path));
-}
+bool uninstall_string_names(const char* command, const char* uninstaller_path);
+
+// Whether the entry `name` of the open list names the uninstaller.
+bool entry_names_uninstaller(RegistryKey* list, const char* name, const char* uninstaller_path);
+
+// Deletes from the open list every entry that names the uninstaller, but for the one named
+// `kept` (none when it is empty).
+void remove_entries_naming(RegistryKey* list, const char* uninstaller_path, const char* kept);

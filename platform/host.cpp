@@ -94,9 +94,65 @@ struct RegistryKey {
     std::string path;
 };
 
+namespace {
+
+bool same_key_name(const std::string& a, const std::string& b) {
+    return same_path_without_case(a.data(), a.size(), b.data(), b.size());
+}
+
+// The registry's own spelling of `path`: key names are matched without regard to case.
+std::string key_as_stored(const std::string& path) {
+    for (const auto& [stored, values] : host.machine_registry)
+        if (same_key_name(stored, path)) return stored;
+    return path;
+}
+
+// The subkeys directly below `path`, in the registry's order.
+std::vector<std::string> subkeys_of(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& [stored, values] : host.machine_registry)
+        if (stored.size() > path.size() + 1 && same_key_name(stored.substr(0, path.size()), path) &&
+            stored[path.size()] == '\\' && stored.find('\\', path.size() + 1) == std::string::npos)
+            names.push_back(stored.substr(path.size() + 1));
+    return names;
+}
+
+}  // namespace
+
 RegistryKey* create_machine_key(const char* path) {
-    host.machine_registry[path];
-    return new RegistryKey{path};
+    std::string stored = key_as_stored(path);
+    host.machine_registry[stored];
+    return new RegistryKey{stored};
+}
+
+RegistryKey* open_machine_key(const char* path) {
+    std::string stored = key_as_stored(path);
+    bool exists = host.machine_registry.contains(stored) || !subkeys_of(stored).empty();
+    return exists ? new RegistryKey{stored} : nullptr;
+}
+
+bool has_subkey(RegistryKey* key, const char* subkey) {
+    std::string path = key_as_stored(key->path + "\\" + subkey);
+    return host.machine_registry.contains(path) || !subkeys_of(path).empty();
+}
+
+bool subkey_name(RegistryKey* key, uint32_t index, char* buffer, size_t size) {
+    std::vector<std::string> names = subkeys_of(key->path);
+    if (index >= names.size() || names[index].size() >= size) return false;
+    memcpy(buffer, names[index].c_str(), names[index].size() + 1);
+    return true;
+}
+
+char* read_subkey_string(RegistryKey* key, const char* subkey, const char* name) {
+    auto found = host.machine_registry.find(key_as_stored(key->path + "\\" + subkey));
+    if (found == host.machine_registry.end()) return nullptr;
+    auto value = found->second.find(name);
+    if (value == found->second.end() || !std::holds_alternative<std::string>(value->second)) return nullptr;
+    return strdup(std::get<std::string>(value->second).c_str());
+}
+
+bool delete_subkey(RegistryKey* key, const char* subkey) {
+    return host.machine_registry.erase(key_as_stored(key->path + "\\" + subkey)) > 0;
 }
 
 bool set_key_string(RegistryKey* key, const char* name, const char* value) {

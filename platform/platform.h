@@ -84,9 +84,21 @@ bool read_windows_folder(char* buffer, size_t size);
 // cannot be started.
 bool start_program(const char* program, const char* command_line, const char* working_dir);
 
-// A key below HKEY_LOCAL_MACHINE, created where missing; null when it cannot be opened.
+// A key below HKEY_LOCAL_MACHINE, created where missing and opened to set values; null when it
+// cannot be opened.
 struct RegistryKey;
 RegistryKey* create_machine_key(const char* path);
+// A key below HKEY_LOCAL_MACHINE, opened to read its subkeys and delete them; null when it is
+// missing or cannot be opened.
+RegistryKey* open_machine_key(const char* path);
+bool has_subkey(RegistryKey* key, const char* subkey);
+// The name of `key`'s subkey number `index` into `buffer`; false past the last one, or when it
+// does not fit. Deleting a subkey moves the ones after it up by one.
+bool subkey_name(RegistryKey* key, uint32_t index, char* buffer, size_t size);
+// The string value `name` of `key`'s subkey `subkey` as a heap string the caller frees; null when
+// either is missing or the value is no string.
+char* read_subkey_string(RegistryKey* key, const char* subkey, const char* name);
+bool delete_subkey(RegistryKey* key, const char* subkey);
 bool set_key_string(RegistryKey* key, const char* name, const char* value);
 bool set_key_number(RegistryKey* key, const char* name, uint32_t value);
 void close_key(RegistryKey* key);

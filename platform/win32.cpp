@@ -247,6 +247,39 @@ RegistryKey* create_machine_key(const char* path) {
     return reinterpret_cast<RegistryKey*>(key);
 }
 
+RegistryKey* open_machine_key(const char* path) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | DELETE, &key) != ERROR_SUCCESS) return nullptr;
+    return reinterpret_cast<RegistryKey*>(key);
+}
+
+bool has_subkey(RegistryKey* key, const char* subkey) {
+    HKEY opened;
+    if (RegOpenKeyExA(reinterpret_cast<HKEY>(key), subkey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+bool subkey_name(RegistryKey* key, uint32_t index, char* buffer, size_t size) {
+    DWORD name_size = DWORD(size);
+    return RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, buffer, &name_size, nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+char* read_subkey_string(RegistryKey* key, const char* subkey, const char* name) {
+    DWORD size = 0;
+    HKEY parent = reinterpret_cast<HKEY>(key);
+    if (RegGetValueA(parent, subkey, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) return nullptr;
+    char* value = static_cast<char*>(malloc(size));
+    if (value && RegGetValueA(parent, subkey, name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) return value;
+    free(value);
+    return nullptr;
+}
+
+bool delete_subkey(RegistryKey* key, const char* subkey) {
+    return RegDeleteKeyA(reinterpret_cast<HKEY>(key), subkey) == ERROR_SUCCESS;
+}
+
 bool set_key_string(RegistryKey* key, const char* name, const char* value) {
     return RegSetValueExA(reinterpret_cast<HKEY>(key), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                           DWORD(lstrlenA(value) + 1)) == ERROR_SUCCESS;

@@ -59,7 +59,7 @@ const char* install_dir_problem_text(InstallDirProblem problem) {
 bool installation_failed() {
     const InstallOutcome& outcome = installer.outcome;
     return outcome.install_dir_problem != INSTALL_DIR_USED || outcome.package_damaged || outcome.files_failed > 0 ||
-           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0;
+           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0 || outcome.registration_failed;
 }
 
 // What went wrong, in plain words.
@@ -80,6 +80,7 @@ void append_failure(HeapText& text) {
         {outcome.directories_failed, " folder", " folders"},
         {outcome.shortcuts_failed, " shortcut", " shortcuts"},
     };
+    if (outcome.registration_failed) append(text, "\n\nIt could not be entered in the list of installed programs.");
     int remaining = 0;
     for (const auto& failure : failures) remaining += failure.count > 0;
     if (remaining == 0) return;

@@ -153,6 +153,32 @@ TEST_F(EngineTest, UninstallStringIsQuotedSoThatNoPlantedProgramRuns) {
     EXPECT_FALSE(std::filesystem::exists(install_dir));
 }
 
+// A product's name is no claim on another program's entry: 7-Zip stays in the list, with its own
+// values, through the installation and the uninstallation of a product of the same name.
+TEST_F(EngineTest, AnotherProgramsEntryIsNeverTakenOver) {
+    const std::string other = std::string(UNINSTALL_KEY) + "\\7-Zip";
+    const std::pair<const char*, std::string> values[] = {
+        {"DisplayName", "7-Zip 23.01"}, {"UninstallString", "\"C:\\Program Files\\7-Zip\\Uninstall.exe\""},
+        {"Publisher", "Igor Pavlov"}};
+    for (const auto& [name, value] : values) set_registry_string(HKEY_LOCAL_MACHINE, other.c_str(), name, value);
+    const std::string install_dir = scratch + "\\7-Zip";
+    install([&](PackageWriter& w) {
+        w.header({"7-Zip", install_dir, "", "", "Not Igor"});
+        w.u32(0);
+        w.file("__uninst.exe", uninstaller_bytes());
+    });
+    SetCurrentDirectoryA(starting_directory);
+    EXPECT_FALSE(installer.outcome.registration_failed);
+    for (const auto& [name, value] : values) EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, other, name), value);
+
+    UninstallRun run = run_uninstaller(install_dir + "\\__uninst.exe", "", true);
+    EXPECT_EQ(run.status, 0u);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, "Do you want to remove `7-Zip' from `" + install_dir + "'?");
+    for (const auto& [name, value] : values) EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, other, name), value);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, other.c_str());
+}
+
 TEST_F(EngineTest, InstallsToASecondDrive) {
     std::filesystem::remove_all("T:\\Orbit");
     install([](PackageWriter& w) {
