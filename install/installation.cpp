@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "install/failures.h"
 #include "install/installer_state.h"
 #include "install/installer_ui.h"
 #include "install/registration.h"
@@ -104,11 +105,11 @@ ExtractResult extract_file(uint32_t size, const char* name) {
 void file_record(RecordWalk& walk, uint32_t size, const char* name) {
     if (walk.skip_depth > 0) {
         copy_file_data(size, nullptr);
-        ++installer.outcome.files_failed;
+        note_failure(FAILED_FILE, current_path, nullptr, CAUSE_REFUSED);
         return;
     }
     ExtractResult result = extract_file(size, name);
-    if (result != EXTRACT_WRITTEN) ++installer.outcome.files_failed;
+    if (result != EXTRACT_WRITTEN) note_failure(FAILED_FILE, current_path, name, CAUSE_REFUSED);
     // The uninstaller is part of the installation but not of what it removes. A file that could
     // not be opened is logged all the same: one held open by the running product stays the
     // uninstaller's to remove.
@@ -122,11 +123,11 @@ void directory_record(RecordWalk& walk, const char* name) {
     size_t name_length = strlen(name);
     if (walk.skip_depth > 0) {
         ++walk.skip_depth;
-        ++installer.outcome.directories_failed;
+        note_failure(FAILED_DIRECTORY, current_path, nullptr, CAUSE_REFUSED);
     } else if (current_path_length + name_length + 1 >= CURRENT_PATH_BUFFER_SIZE || !enter_new_directory(name)) {
         // Its records are skipped rather than written into the directory we are in.
         walk.skip_depth = 1;
-        ++installer.outcome.directories_failed;
+        note_failure(FAILED_DIRECTORY, current_path, name, CAUSE_REFUSED);
     } else {
         memcpy(current_path + current_path_length, name, name_length);
         current_path_length += name_length;
@@ -187,9 +188,16 @@ void walk_records() {
 void make_shortcuts() {
     for (int32_t i = 0; i < installer.shortcut_count; ++i) {
         const ShortcutEntry& entry = installer.shortcut_table[i];
-        const char* link = expand_link_path(entry.link_path);
-        if (!link || !create_shortcut(entry.target_path, link, entry.working_dir, entry.arguments, entry.description))
-            ++installer.outcome.shortcuts_failed;
+        const char* link;
+        switch (expand_link_path(entry.link_path, link)) {
+        case LINK_EXPANDED:
+            if (!create_shortcut(entry.target_path, link, entry.working_dir, entry.arguments, entry.description))
+                note_failure(FAILED_SHORTCUT, "", link, CAUSE_REFUSED);
+            break;
+        case LINK_FOLDER_MISSING: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_SHELL_FOLDER_MISSING); break;
+        case LINK_FOLDER_REFUSED: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_SHELL_FOLDER_REFUSED); break;
+        case LINK_PATH_TOO_LONG: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_REFUSED); break;
+        }
     }
 }
 
@@ -315,7 +323,7 @@ void run_installation() {
     if (length > 0 && install_dir[length - 1] == '\\') install_dir[length - 1] = '\0';
     // Written nowhere but in install_dir: elsewhere it would name a stranger's files.
     if (outcome.install_dir_problem == INSTALL_DIR_USED && !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME)))
-        ++outcome.files_failed;
+        note_failure(FAILED_FILE, install_root, UNINSTALL_LOG_NAME, CAUSE_REFUSED);
 
     enable_completed_button();
     installer.install_finished = true;

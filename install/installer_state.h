@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "install/failures.h"
 #include "install/uninstall_log.h"
 #include "package/format.h"
 #include "package/reader.h"
@@ -29,6 +30,8 @@ struct InstallOutcome {
     uint32_t shortcuts_failed;     // not made, or made in an unknown place
     bool uninstaller_extracted;    // "__uninst.exe" was written at the top of install_dir
     bool registration_failed;      // the list of installed programs could not take the entry
+    NamedFailure named_failures[MAX_FAILURES_NAMED];  // the first failures counted, note_failure's
+    uint32_t named_failure_count;
 };
 
 struct InstallerState {

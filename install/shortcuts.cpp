@@ -4,6 +4,7 @@
 
 #include "install/uninstall_log.h"
 #include "package/record_names.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,7 +47,21 @@ const char* shell_folder_path(const char* value_name) {
                                                                                          : nullptr;
 }
 
-const char* expand_link_path(const char* link_path) {
+bool is_usable_shell_folder(const char* path) {
+    char read[SHELL_FOLDER_BUFFER_SIZE];
+    char windows[LINK_FOLDER_BUFFER_SIZE];
+    size_t length = strlen(path);
+    memcpy(read, path, length + 1);  // the lookup fits it in SHELL_FOLDER_BUFFER_SIZE
+    if (!is_absolute_path(read) || !read_as_windows(read, length) || !is_local_drive(read[0]) ||
+        !read_windows_folder(windows, sizeof windows))
+        return false;
+    size_t windows_length = strlen(windows);
+    bool in_windows = length >= windows_length && same_path_without_case(read, windows_length, windows, windows_length) &&
+                      (length == windows_length || read[windows_length] == '\\');
+    return !in_windows;
+}
+
+LinkExpansion expand_link_path(const char* link_path, const char*& expanded) {
     size_t length = 0;
     auto append = [&length](const char* text, size_t count) {
         if (length + count >= LINK_PATH_BUFFER_SIZE) return false;
@@ -58,7 +73,7 @@ const char* expand_link_path(const char* link_path) {
     const char* position = link_path;
     while (*position) {
         if (*position != '$') {
-            if (!append(position++, 1)) return nullptr;
+            if (!append(position++, 1)) return LINK_PATH_TOO_LONG;
             continue;
         }
         char letter = position[1];
@@ -66,13 +81,16 @@ const char* expand_link_path(const char* link_path) {
         position += 2;
         if (const char* value_name = macro_value_name(letter)) {
             const char* folder = shell_folder_path(value_name);
-            if (!folder || !append(folder, strlen(folder))) return nullptr;
+            if (!folder) return LINK_FOLDER_MISSING;
+            if (!is_usable_shell_folder(folder)) return LINK_FOLDER_REFUSED;
+            if (!append(folder, strlen(folder))) return LINK_PATH_TOO_LONG;
         }
         if (*position == '\0') break;
-        if (!append(position++, 1)) return nullptr;
+        if (!append(position++, 1)) return LINK_PATH_TOO_LONG;
     }
     expanded_link_path[length] = '\0';
-    return expanded_link_path;
+    expanded = expanded_link_path;
+    return LINK_EXPANDED;
 }
 
 bool create_link_folders(const char* link) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -59,6 +60,8 @@ bool copy_folder(const std::string& folder, char* buffer, size_t size) {
 }
 
 }  // namespace
+
+bool is_local_drive(char letter) { return !host.network_drives.contains(char(toupper(letter))); }
 
 bool read_system_folder(char* buffer, size_t size) { return copy_folder(host.system_folder, buffer, size); }
 

@@ -31,6 +31,7 @@ struct HostPlatform {
     // some other user than the installer's and the administrators; symbolic links stand for
     // Windows' junctions and symbolic links.
     std::set<std::string> protected_folders, folders_of_others;
+    std::set<char> network_drives;  // upper-case letters
 };
 
 extern HostPlatform host;

@@ -74,6 +74,10 @@ void release_shell_link(ShellLink* link);
 // Whether `path` names an existing file: not a folder, not a device.
 bool is_file(const char* path);
 
+// Whether drive `letter` is one of this computer's own: a fixed or removable disk, not a network
+// share or a disc.
+bool is_local_drive(char letter);
+
 // The system folder ("C:\Windows\System32") and the Windows folder ("C:\Windows"), without a
 // trailing backslash. Fail when the path does not fit in `size` bytes.
 bool read_system_folder(char* buffer, size_t size);

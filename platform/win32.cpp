@@ -130,6 +130,12 @@ bool is_file(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool is_local_drive(char letter) {
+    const char root[] = {letter, ':', '\\', '\0'};
+    UINT type = GetDriveTypeA(root);
+    return type == DRIVE_FIXED || type == DRIVE_REMOVABLE || type == DRIVE_RAMDISK;
+}
+
 bool read_system_folder(char* buffer, size_t size) {
     UINT length = GetSystemDirectoryA(buffer, UINT(size));
     return length > 0 && length < size;

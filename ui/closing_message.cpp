@@ -62,6 +62,36 @@ bool installation_failed() {
            outcome.directories_failed > 0 || outcome.shortcuts_failed > 0 || outcome.registration_failed;
 }
 
+const char* failure_cause_text(FailureCause cause) {
+    switch (cause) {
+    case CAUSE_IN_USE: return "in use";
+    case CAUSE_ACCESS_DENIED: return "access denied";
+    case CAUSE_DISK_FULL: return "the disk is full";
+    case CAUSE_SHELL_FOLDER_MISSING: return "the folder of its link path is not known";
+    case CAUSE_SHELL_FOLDER_REFUSED: return "the folder of its link path lies in the Windows folder or off this computer";
+    case CAUSE_REFUSED: break;
+    }
+    return "refused by the system";
+}
+
+// One line for each failure named, with its cause; the rest counted.
+void append_named_failures(HeapText& text) {
+    const InstallOutcome& outcome = installer.outcome;
+    for (uint32_t i = 0; i < outcome.named_failure_count; ++i) {
+        append(text, "\n");
+        append(text, outcome.named_failures[i].path);
+        append(text, " (");
+        append(text, failure_cause_text(outcome.named_failures[i].cause));
+        append(text, ")");
+    }
+    uint32_t more = outcome.files_failed + outcome.directories_failed + outcome.shortcuts_failed - outcome.named_failure_count;
+    if (more > 0) {
+        append(text, "\nand ");
+        append_number(text, more);
+        append(text, " more");
+    }
+}
+
 // What went wrong, in plain words.
 void append_failure(HeapText& text) {
     const InstallOutcome& outcome = installer.outcome;
@@ -93,7 +123,8 @@ void append_failure(HeapText& text) {
         append(text, failure.count == 1 ? failure.singular : failure.plural);
         separator = --remaining == 1 ? " and " : ", ";
     }
-    append(text, " could not be created.");
+    append(text, " could not be created:");
+    append_named_failures(text);
 }
 
 }  // namespace

@@ -113,6 +113,23 @@ TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
     EXPECT_EQ(std::string(cwd), install_dir);
 }
 
+// The user's own registry names the shell folders; the elevated installer makes nothing in the
+// Windows folder for whoever wrote it there.
+TEST_F(EngineTest, ShellFolderInTheWindowsFolderIsNotUsed) {
+    set_shell_folder("Desktop", "C:\\windows\\system32\\planted-by-user");
+    install([&](PackageWriter& w) {
+        w.header({"Orbit", scratch + "\\Orbit", "", "", ""});
+        w.u32(1);
+        w.shortcut({"$D\\Orbit.lnk", scratch + "\\Orbit\\orbit.exe", "", "", ""});
+        w.file("orbit.exe", "MZ");
+    });
+    EXPECT_FALSE(std::filesystem::exists("C:\\windows\\system32\\planted-by-user"));
+    EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
+    ASSERT_EQ(installer.outcome.named_failure_count, 1u);
+    EXPECT_STREQ(installer.outcome.named_failures[0].path, "$D\\Orbit.lnk");
+    EXPECT_EQ(installer.outcome.named_failures[0].cause, CAUSE_SHELL_FOLDER_REFUSED);
+}
+
 TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
     const std::string install_dir = scratch + "\\Orbit";
     const std::string product = "Orbit Studio (x64)";

@@ -538,7 +538,8 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
              w.file("orbit.txt", "orbit");
          });
      },
-     "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created."},
+     "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created:\n%\\what?.txt (refused by "
+     "the system)\n\\Orbit.lnk (refused by the system)\nQ:\\Menu\\Orbit.lnk (refused by the system)"},
     {"UnreachableFolder",
      [](const std::string&) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -560,7 +561,7 @@ TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
     HWND box = wait_for_window(program.id, "#32770", "Setup");
     ASSERT_NE(box, nullptr);
     std::string expected = std::string("`Orbit") + GetParam().problem;
-    if (size_t place = expected.find('%'); place != std::string::npos) expected.replace(place, 1, install_dir);
+    for (size_t place; (place = expected.find('%')) != std::string::npos;) expected.replace(place, 1, install_dir);
     EXPECT_EQ(message_box_text(box), expected);
     EXPECT_EQ(message_box_icon(box), ICON_ERROR);
     EXPECT_FALSE(has_button(box, IDYES));

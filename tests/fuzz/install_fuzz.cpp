@@ -79,8 +79,9 @@ std::set<std::string> allowed_outside(const char* install_dir) {
         if (*c == '\0') break;
         component.clear();
     }
+    const char* link;
     for (int32_t i = 0; i < installer.shortcut_count; ++i)
-        if (const char* link = expand_link_path(installer.shortcut_table[i].link_path))
+        if (expand_link_path(installer.shortcut_table[i].link_path, link) == LINK_EXPANDED)
             add_with_ancestors(host_path(link), allowed);
     return allowed;
 }
