@@ -32,6 +32,7 @@ struct HostPlatform {
     // Windows' junctions and symbolic links.
     std::set<std::string> protected_folders, folders_of_others;
     std::set<char> network_drives;  // upper-case letters
+    uint64_t path_comparisons = 0;  // how often paths were compared: the cost of a decision
 };
 
 extern HostPlatform host;

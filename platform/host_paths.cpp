@@ -150,9 +150,11 @@ PathWay look_along(const char* path) {
 
 bool current_directory_owned_by_trusted() { return !host.folders_of_others.contains(working_directory()); }
 
-bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
-    if (a_length != b_length) return false;
-    for (size_t i = 0; i < a_length; ++i)
-        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
+int compare_paths_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    ++host.path_comparisons;
+    for (size_t i = 0; i < a_length && i < b_length; ++i) {
+        int difference = toupper(static_cast<unsigned char>(a[i])) - toupper(static_cast<unsigned char>(b[i]));
+        if (difference != 0) return difference;
+    }
+    return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
 }

@@ -54,9 +54,13 @@ bool current_directory_owned_by_trusted();
 // Binary, creating the file or truncating it.
 FILE* open_for_writing(const char* name);
 
-// Whether two paths of these lengths are the same to the file system, which compares names
-// without regard to case: Windows with its own table of capitals, the host in ASCII.
-bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length);
+// How two paths of these lengths compare as the file system compares names, without regard to
+// case (Windows with its own table of capitals, the host in ASCII): below zero, zero or above
+// zero, an order fit for sorting.
+int compare_paths_without_case(const char* a, size_t a_length, const char* b, size_t b_length);
+inline bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    return compare_paths_without_case(a, a_length, b, b_length) == 0;
+}
 
 // The per-user shell folder that `value_name` names under
 // HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders.

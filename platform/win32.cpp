@@ -27,18 +27,46 @@ bool make_protected_directory(const char* name) {
 
 bool change_directory(const char* path) { return _chdir(path) == 0; }
 
+namespace {
+
+// Paths this long or shorter are converted on the stack; comparisons run by the thousand.
+constexpr int SHORT_PATH_LENGTH = 512;
+
+// `text` in UTF-16 into `buffer` when it fits, else into a heap block that *allocated keeps; the
+// length in characters, or -1 when it cannot be converted.
+int to_wide(const char* text, size_t length, WCHAR* buffer, WCHAR*& allocated) {
+    allocated = nullptr;
+    int wide_length = length == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
+    if (length > 0 && wide_length == 0) return -1;
+    WCHAR* target = buffer;
+    if (wide_length > SHORT_PATH_LENGTH) {
+        target = allocated = static_cast<WCHAR*>(malloc(size_t(wide_length) * sizeof(WCHAR)));
+        if (!allocated) return -1;
+    }
+    if (wide_length > 0 && MultiByteToWideChar(CP_ACP, 0, text, int(length), target, wide_length) == 0) return -1;
+    return wide_length;
+}
+
+}  // namespace
+
 // In UTF-16, as the ANSI file functions hand names to the file system, and with its table of
-// capitals.
-bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
-    if (a_length == 0 || b_length == 0) return a_length == b_length;
-    int a_wide = MultiByteToWideChar(CP_ACP, 0, a, int(a_length), nullptr, 0);
-    int b_wide = MultiByteToWideChar(CP_ACP, 0, b, int(b_length), nullptr, 0);
-    auto* wide = static_cast<WCHAR*>(malloc((size_t(a_wide) + size_t(b_wide)) * sizeof(WCHAR)));
-    bool same = wide && a_wide > 0 && b_wide > 0 && MultiByteToWideChar(CP_ACP, 0, a, int(a_length), wide, a_wide) &&
-                MultiByteToWideChar(CP_ACP, 0, b, int(b_length), wide + a_wide, b_wide) &&
-                CompareStringOrdinal(wide, a_wide, wide + a_wide, b_wide, TRUE) == CSTR_EQUAL;
-    free(wide);
-    return same;
+// capitals. Bytes that cannot be converted are ordered by themselves.
+int compare_paths_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    WCHAR a_buffer[SHORT_PATH_LENGTH], b_buffer[SHORT_PATH_LENGTH];
+    WCHAR *a_allocated, *b_allocated;
+    int a_wide = to_wide(a, a_length, a_buffer, a_allocated);
+    int b_wide = to_wide(b, b_length, b_buffer, b_allocated);
+    int order;
+    if (a_wide < 0 || b_wide < 0) {
+        int bytes = memcmp(a, b, a_length < b_length ? a_length : b_length);
+        order = bytes != 0 ? bytes : a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
+    } else {
+        order = CompareStringOrdinal(a_allocated ? a_allocated : a_buffer, a_wide, b_allocated ? b_allocated : b_buffer,
+                                     b_wide, TRUE) - CSTR_EQUAL;
+    }
+    free(a_allocated);
+    free(b_allocated);
+    return order;
 }
 
 bool current_directory(char* buffer, size_t size) { return _getcwd(buffer, int(size)) != nullptr; }

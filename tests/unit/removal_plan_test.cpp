@@ -2,6 +2,9 @@
 // what it does with each entry of a sound one, before anything is removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/host.h"
 #include "tests/support/log_bytes.h"
 #include "uninstaller/removal_plan.h"
 
@@ -209,6 +212,24 @@ TEST(RemovalPlan, ShortcutLoggedWithDoubledSeparatorsAndATrailingDot) {
     // A link in a drive's root written with a doubled separator: its folder is the root itself.
     plan = plan_entries({{LOG_FILE, "C:\\\\Orbit.lnk"}, {LOG_LINK_FOLDER, "C:\\"}});
     EXPECT_EQ(plan.decisions, (std::vector<EntryDecision>{ENTRY_REMOVE, ENTRY_STAYS, ENTRY_REMOVE}));
+}
+
+// A log written by someone else may hold any number of shortcuts and shortcut folders: the plan
+// must not compare each with each before the question is asked.
+TEST(RemovalPlan, ShortcutsFindTheirFoldersWithoutComparingEachWithEach) {
+    constexpr size_t COUNT = 4000;
+    LogEntries entries;
+    for (size_t i = 0; i < COUNT; ++i) {
+        std::string folder = "C:\\Menu\\Folder " + std::to_string(i);
+        entries.push_back({LOG_FILE, folder + "\\Orbit.lnk"});
+        entries.push_back({LOG_LINK_FOLDER, folder});
+    }
+    host.path_comparisons = 0;
+    Plan plan = plan_entries(entries);
+    ASSERT_EQ(plan.problem, LOG_SOUND);
+    EXPECT_EQ(std::count(plan.decisions.begin(), plan.decisions.end(), ENTRY_REMOVE), ptrdiff_t(2 * COUNT + 1));
+    // Each with each would take COUNT² = 16,000,000; sorted, some 40 for each entry.
+    EXPECT_LT(host.path_comparisons, 40 * 2 * COUNT) << host.path_comparisons;
 }
 
 // The installation folder itself is removed when it is empty, unless it is one that stays.
