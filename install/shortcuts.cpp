@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "install/journal.h"
 #include "install/uninstall_log.h"
 #include "package/record_names.h"
 #include "package/windows_paths.h"
@@ -106,19 +107,22 @@ bool create_link_folders(const char* link) {
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;
 
+    // The folder as the link path spells it: up to its last separator after "X:\".
+    char folder[LINK_FOLDER_BUFFER_SIZE];
+    size_t folder_length = link_length;
+    while (folder_length > 3 && !is_path_separator(link[folder_length])) --folder_length;
+    if (folder_length == 3 && !is_path_separator(link[3])) folder_length = 0;
+    memcpy(folder, link, folder_length);
+    folder[folder_length] = '\0';
+    journal_add(LOG_LINK_FOLDER, "", folder);
+    journal_add(LOG_FILE, "", link);
+
     const char root[] = {link[0], ':', '\\', '\0'};
+    bool made = false;  // the innermost folder, by this walk
     bool entered = change_directory(root) && for_each_name(link, link_length, name, [&](size_t end) {
-        return end == link_length || enter_new_directory(name);  // the link's own name makes no folder
+        return end == link_length || enter_new_directory(name, made);  // the link's own name makes no folder
     });
-    if (entered) {
-        // The folder as the link path spells it: up to its last separator after "X:\".
-        size_t folder_length = link_length;
-        while (folder_length > 3 && !is_path_separator(link[folder_length])) --folder_length;
-        if (folder_length == 3 && !is_path_separator(link[3])) folder_length = 0;
-        memcpy(name, link, folder_length);
-        name[folder_length] = '\0';
-        log_add(LOG_LINK_FOLDER, "", name);
-    }
+    if (entered) log_add(LOG_LINK_FOLDER, "", folder, made);
     change_directory(saved_directory);
     return entered;
 }
@@ -131,7 +135,7 @@ bool create_shortcut(const char* target_path, const char* link, const char* work
     bool saved = create_link_folders(link);
     if (saved) {
         // Logged ahead of the save, so that a link written only in part is removed as well.
-        log_add(LOG_FILE, "", link);
+        log_add(LOG_FILE, "", link, !entry_exists(link));
         saved = save_shell_link(shell_link, link);
     }
     release_shell_link(shell_link);

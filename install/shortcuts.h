@@ -37,6 +37,7 @@ bool is_usable_shell_folder(const char* path);
 
 // Creates the missing folders of an absolute link path, logs the link's folder (the path cut
 // before its last separator, as it is spelt), and leaves the current directory as it found it.
+// The folder and the link are journaled before anything is made.
 // Empty names between doubled separators make no folder. False when a folder could not be made
 // or entered, or a folder's or the link's own name is no entry of its own once Windows has
 // trimmed it (names_an_entry): nothing is logged then.

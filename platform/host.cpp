@@ -3,9 +3,12 @@
 #include "platform/host.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -36,7 +39,74 @@ bool change_directory(const char* path) {
     return !target.is_device && chdir(reachable_host_path(target.path).c_str()) == 0;
 }
 
-FILE* open_for_writing(const char* name) { return fopen(reachable_host_path(host_path(name)).c_str(), "wb"); }
+namespace {
+
+// Writes that take from host.free_bytes, as a drive fills: what does not fit is refused with
+// ENOSPC, as a full disk refuses it.
+ssize_t write_within_free_bytes(void* file, const char* bytes, size_t size) {
+    size_t fits = std::min(size, size_t(host.free_bytes));
+    size_t written = fwrite(bytes, 1, fits, static_cast<FILE*>(file));
+    host.free_bytes -= int64_t(written);
+    if (written < size) errno = ENOSPC;
+    return ssize_t(written);
+}
+
+int close_real_file(void* file) { return fclose(static_cast<FILE*>(file)); }
+
+}  // namespace
+
+FILE* open_for_writing(const char* name) {
+    std::string path = host_path(name);
+    if (host.files_in_use.contains(path)) {
+        errno = EBUSY;
+        return nullptr;
+    }
+    FILE* file = fopen(reachable_host_path(path).c_str(), "wb");
+    if (!file || host.free_bytes < 0) return file;
+    return fopencookie(file, "wb", {nullptr, write_within_free_bytes, nullptr, close_real_file});
+}
+
+FILE* open_for_reading(const char* name) { return fopen(reachable_host_path(host_path(name)).c_str(), "rb"); }
+
+bool entry_exists(const char* path) {
+    HostPath target = resolve_host_path(path);
+    struct stat status;
+    return !target.is_device && lstat(reachable_host_path(target.path).c_str(), &status) == 0;
+}
+
+// A file deleted gives its room back to a drive of bounded room.
+bool delete_file(const char* path) {
+    std::string file = reachable_host_path(host_path(path));
+    struct stat status;
+    bool sized = stat(file.c_str(), &status) == 0;
+    if (unlink(file.c_str()) != 0) return false;
+    if (host.free_bytes >= 0 && sized) host.free_bytes += status.st_size;
+    return true;
+}
+
+bool remove_empty_directory(const char* path) { return rmdir(reachable_host_path(host_path(path)).c_str()) == 0; }
+
+bool free_disk_space(const char* path, uint64_t& bytes) {
+    struct statvfs status;
+    if (host.free_bytes >= 0) {
+        bytes = uint64_t(host.free_bytes);
+        return true;
+    }
+    if (statvfs(reachable_host_path(host_path(path)).c_str(), &status) != 0) return false;
+    bytes = uint64_t(status.f_bavail) * status.f_frsize;
+    return true;
+}
+
+SystemError last_system_error() {
+    switch (errno) {
+    case EBUSY:
+    case ETXTBSY: return SYSTEM_ERROR_IN_USE;
+    case EACCES:
+    case EPERM: return SYSTEM_ERROR_ACCESS_DENIED;
+    case ENOSPC: return SYSTEM_ERROR_DISK_FULL;
+    default: return SYSTEM_ERROR_OTHER;
+    }
+}
 
 bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
     auto found = host.shell_folders.find(value_name);

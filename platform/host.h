@@ -33,6 +33,8 @@ struct HostPlatform {
     std::set<std::string> protected_folders, folders_of_others;
     std::set<char> network_drives;  // upper-case letters
     uint64_t path_comparisons = 0;  // how often paths were compared: the cost of a decision
+    std::set<std::string> files_in_use;  // host paths that no one may open for writing
+    int64_t free_bytes = -1;             // what the drives take in all; unbounded when negative
 };
 
 extern HostPlatform host;

@@ -26,9 +26,9 @@ bool make_directory(const char* name);
 // right to change what is in it).
 bool make_protected_directory(const char* name);
 bool change_directory(const char* path);
-// Creates the directory where it is missing, and enters it.
-inline bool enter_new_directory(const char* name) {
-    make_directory(name);
+// Creates the directory where it is missing, and enters it; `made` tells whether it was missing.
+inline bool enter_new_directory(const char* name, bool& made) {
+    made = make_directory(name);
     return change_directory(name);
 }
 
@@ -53,6 +53,24 @@ bool current_directory_owned_by_trusted();
 
 // Binary, creating the file or truncating it.
 FILE* open_for_writing(const char* name);
+// Binary; null when the file cannot be opened.
+FILE* open_for_reading(const char* name);
+// Whether a file or folder of that name is there.
+bool entry_exists(const char* path);
+bool delete_file(const char* path);
+// Removes the folder when it is empty; false otherwise.
+bool remove_empty_directory(const char* path);
+// The bytes free for the caller on the drive that holds `path`; false when that cannot be told.
+bool free_disk_space(const char* path, uint64_t& bytes);
+
+// Why the last file or folder call of this thread failed, as far as a user cares.
+enum SystemError {
+    SYSTEM_ERROR_OTHER,
+    SYSTEM_ERROR_IN_USE,         // another program holds the file open
+    SYSTEM_ERROR_ACCESS_DENIED,
+    SYSTEM_ERROR_DISK_FULL,
+};
+SystemError last_system_error();
 
 // How two paths of these lengths compare as the file system compares names, without regard to
 // case (Windows with its own table of capitals, the host in ASCII): below zero, zero or above

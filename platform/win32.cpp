@@ -135,6 +135,34 @@ bool current_directory_owned_by_trusted() {
 
 FILE* open_for_writing(const char* name) { return fopen(name, "wb"); }
 
+FILE* open_for_reading(const char* name) { return fopen(name, "rb"); }
+
+bool entry_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool delete_file(const char* path) { return DeleteFileA(path); }
+
+bool remove_empty_directory(const char* path) { return RemoveDirectoryA(path); }
+
+bool free_disk_space(const char* path, uint64_t& bytes) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(path, &available, nullptr, nullptr)) return false;
+    bytes = available.QuadPart;
+    return true;
+}
+
+// The C runtime's file calls leave the system's own error code for the thread.
+SystemError last_system_error() {
+    switch (GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return SYSTEM_ERROR_IN_USE;
+    case ERROR_ACCESS_DENIED: return SYSTEM_ERROR_ACCESS_DENIED;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return SYSTEM_ERROR_DISK_FULL;
+    default: return SYSTEM_ERROR_OTHER;
+    }
+}
+
 bool read_shell_folder(const char* value_name, char* buffer, size_t size) {
     HKEY key;
     if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",

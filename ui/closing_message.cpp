@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "install/install_folder.h"
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/run_command.h"
@@ -52,6 +53,7 @@ const char* install_dir_problem_text(InstallDirProblem problem) {
         return " is reached through a link (a junction or symbolic link), which could lead anywhere.";
     case INSTALL_DIR_OF_ANOTHER:
         return " exists already and belongs to another user, who could change what is installed in it.";
+    case INSTALL_DIR_TOO_SMALL: return " needs more room than its drive has free.";
     default: return " cannot be created or opened.";
     }
 }
@@ -59,7 +61,18 @@ const char* install_dir_problem_text(InstallDirProblem problem) {
 bool installation_failed() {
     const InstallOutcome& outcome = installer.outcome;
     return outcome.install_dir_problem != INSTALL_DIR_USED || outcome.package_damaged || outcome.files_failed > 0 ||
-           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0 || outcome.registration_failed;
+           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0 || outcome.log_unwritten ||
+           outcome.registration_failed;
+}
+
+// "63.1 MB": bytes in the binary megabytes that Windows' own dialogs show, to a tenth below.
+void append_megabytes(HeapText& text, uint64_t bytes) {
+    constexpr uint64_t MEGABYTE = 1 << 20;
+    uint64_t tenths = bytes / MEGABYTE * 10 + bytes % MEGABYTE * 10 / MEGABYTE;
+    append_number(text, tenths / 10);
+    append(text, ".");
+    append_number(text, tenths % 10);
+    append(text, " MB");
 }
 
 const char* failure_cause_text(FailureCause cause) {
@@ -98,6 +111,13 @@ void append_failure(HeapText& text) {
     if (outcome.install_dir_problem != INSTALL_DIR_USED) {
         append_product_and_place(text, "' could not be installed: the folder `");
         append(text, install_dir_problem_text(outcome.install_dir_problem));
+        if (outcome.install_dir_problem == INSTALL_DIR_TOO_SMALL) {
+            append(text, "\n\nIt needs ");
+            append_megabytes(text, outcome.space_needed);
+            append(text, "; ");
+            append_megabytes(text, outcome.space_free);
+            append(text, " are free.");
+        }
         return;
     }
     append_product_and_place(text, "' was not installed completely at `");
@@ -110,6 +130,9 @@ void append_failure(HeapText& text) {
         {outcome.directories_failed, " folder", " folders"},
         {outcome.shortcuts_failed, " shortcut", " shortcuts"},
     };
+    if (outcome.log_unwritten)
+        append(text, "\n\nIts uninstall log could not be written, so it was not entered in the list of installed "
+                     "programs. Its uninstaller can still remove it.");
     if (outcome.registration_failed) append(text, "\n\nIt could not be entered in the list of installed programs.");
     int remaining = 0;
     for (const auto& failure : failures) remaining += failure.count > 0;
@@ -137,7 +160,13 @@ int show_closing_message() {
     const char* title = "Notice";
     UINT style;
     int status = 0;
-    if (installation_failed()) {
+    if (installer.outcome.cancelled) {
+        append(message, "`");
+        append(message, installer.header.product_name);
+        append(message, "' was not installed");
+        style = MB_ICONINFORMATION;
+        status = 1;
+    } else if (installation_failed()) {
         append_failure(message);
         title = "Setup";
         style = MB_ICONERROR;

@@ -130,7 +130,8 @@ bool is_uninstaller_file(const PlannedEntry& entry, const PlannedEntry& root) {
     const char* name = entry.path + root.length;
     size_t name_length = entry.length - root.length;
     return same(name, name_length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME - 1) ||
-           same(name, name_length, UNINSTALL_LOG_NAME, sizeof UNINSTALL_LOG_NAME - 1);
+           same(name, name_length, UNINSTALL_LOG_NAME, sizeof UNINSTALL_LOG_NAME - 1) ||
+           same(name, name_length, UNINSTALL_JOURNAL_NAME, sizeof UNINSTALL_JOURNAL_NAME - 1);
 }
 
 EntryDecision decide(PlannedEntry& entry, const RemovalPlan& plan, const LinkFolders& link_folders,

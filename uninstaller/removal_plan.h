@@ -22,7 +22,7 @@
 enum EntryDecision {
     ENTRY_REMOVE,            // a file to delete, or a folder to remove if it is empty
     ENTRY_STAYS,             // a drive's root, the Windows folder or a shell folder: never removed
-    ENTRY_UNINSTALLER,       // "__uninst.exe" or "__uninst.dat" in the installation folder: removed last
+    ENTRY_UNINSTALLER,       // "__uninst.exe", the log or the journal in the installation folder: removed last
     ENTRY_REFUSED_OUTSIDE,   // outside the installation folder, and not a shortcut folder or a shortcut in one
     ENTRY_REFUSED_NAME,      // a name that Windows would read as another
     ENTRY_REFUSED_WINDOWS,   // inside the Windows folder

@@ -145,20 +145,23 @@ int run_from_temporary_copy() {
     return int(status);
 }
 
-// Stage 3. An uninstaller beside an uninstall log belongs to an installation that is still
-// there, and is left alone.
+// Stage 3. An uninstaller beside an uninstall log or journal belongs to an installation that is
+// still there, and is left alone.
 int finish_removal(const char* folder, bool with_folder) {
     size_t length = strlen(folder);
     if (length < 3 || folder[1] != ':' || folder[length - 1] != '\\') return 1;
     WaitForSingleObject(stage_one, INFINITE);
-    HeapText log{}, uninstaller{}, shown_folder{};
+    HeapText log{}, journal{}, uninstaller{}, shown_folder{};
     append(log, folder);
     append(log, UNINSTALL_LOG_NAME);
+    append(journal, folder);
+    append(journal, UNINSTALL_JOURNAL_NAME);
     append(uninstaller, folder);
     append(uninstaller, UNINSTALLER_NAME);
     append(shown_folder, folder);
-    if (log.failed || uninstaller.failed || shown_folder.failed) return 1;
-    if (GetFileAttributesA(log.data) != INVALID_FILE_ATTRIBUTES) return 1;
+    if (log.failed || journal.failed || uninstaller.failed || shown_folder.failed) return 1;
+    if (GetFileAttributesA(log.data) != INVALID_FILE_ATTRIBUTES || GetFileAttributesA(journal.data) != INVALID_FILE_ATTRIBUTES)
+        return 1;
     RemovalResult result = REMOVAL_IN_USE;
     for (int attempt = 0; attempt < DELETE_ATTEMPTS && result == REMOVAL_IN_USE; ++attempt) {
         if (attempt > 0) Sleep(DELETE_PAUSE_MS);

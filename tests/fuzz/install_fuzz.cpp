@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "install/install_folder.h"
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/shortcuts.h"

@@ -82,11 +82,14 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
     EXPECT_STREQ(installer.header.install_dir, "C:/FcBase/Editor");
     reset_installer();
 
-    // Spelt otherwise than the walk took it, the folder is logged as the system names it.
+    // Spelt otherwise than the walk took it, the folder is logged as the system names it (and
+    // the earlier installation's entries, spelt as it spelt them, are kept).
     std::filesystem::create_directories(host_path("C:\\A"));
     install(package("C:\\A\\..\\FcBase\\.\\Editor", [](PackageWriter& w) { w.file("b.txt", "b"); }));
-    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"),
-              log_bytes({{LOG_FILE, "C:\\FcBase\\Editor\\b.txt"}, {LOG_INSTALL_ROOT, "C:\\FcBase\\Editor\\"}}));
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
+                                                                       {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
+                                                                       {LOG_FILE, "C:\\FcBase\\Editor\\b.txt"},
+                                                                       {LOG_INSTALL_ROOT, "C:\\FcBase\\Editor\\"}}));
     reset_installer();
 
     // Handed whole, "/Orbit/Editor" is read from the drive's root, where C:\Orbit is missing.

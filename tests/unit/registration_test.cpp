@@ -50,11 +50,18 @@ TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
     EXPECT_TRUE(host.machine_registry.empty());
 }
 
-TEST_F(InstallTest, UninstallLogThatCannotBeWrittenIsAFailure) {
+// Without a whole log, no uninstaller could remove a registered product; the journal stays for it.
+TEST_F(InstallTest, NoRegistrationWithoutAWholeLog) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\__uninst.dat"));  // a folder in its place
-    install(package("C:\\Orbit", [](PackageWriter& w) { w.file("orbit.txt", "o"); }));
+    install(package("C:\\Orbit", [](PackageWriter& w) {
+        w.file("__uninst.exe", "MZ");
+        w.file("orbit.txt", "o");
+    }));
     EXPECT_EQ(contents("C:\\Orbit\\orbit.txt"), "o");
-    EXPECT_EQ(installer.outcome.files_failed, 1u);
+    EXPECT_TRUE(installer.outcome.log_unwritten);
+    EXPECT_TRUE(host.machine_registry.empty());
+    EXPECT_EQ(contents("C:\\Orbit\\__uninst.jnl"),
+              log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit\\"}, {LOG_FILE, "C:\\Orbit\\orbit.txt"}}));
 }
 
 // The list of installed programs is shared with every other product on the machine.
