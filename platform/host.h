@@ -20,6 +20,7 @@ struct HostPlatform {
     bool shell_links_available = true;
     std::vector<HostShellLink> saved_links;
     std::map<std::string, std::map<std::string, HostRegistryValue>> machine_registry;
+    std::string product_version;  // empty: the program has no version resource
 };
 
 extern HostPlatform host;
