@@ -18,11 +18,14 @@ uint64_t fold(uint64_t sum) {
 
 void PeChecksum::add(const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i, ++position_) {
-        bool in_field = position_ >= field_position_ && position_ - field_position_ < CHECKSUM_SIZE;
-        if (!in_field) sum_ += uint64_t(bytes[i]) << (position_ % 2 * 8);
-        if ((position_ & 0xFFFFFF) == 0) sum_ = fold(sum_);
-    }
+    size_t i = 0;
+    if (position_ % 2 != 0 && size > 0) sum_ += uint64_t(bytes[i++]) << 8;
+    for (; i + 1 < size; i += 2) sum_ += bytes[i] | uint32_t(bytes[i + 1]) << 8;
+    if (i < size) sum_ += bytes[i];
+    // The field's bytes were added with the rest; they count as zeros.
+    for (uint64_t at = field_position_; at < field_position_ + CHECKSUM_SIZE; ++at)
+        if (at >= position_ && at - position_ < size) sum_ -= uint64_t(bytes[at - position_]) << (at % 2 * 8);
+    position_ += size;
 }
 
 uint32_t PeChecksum::value() const { return uint32_t(fold(sum_) + position_); }

@@ -19,7 +19,7 @@ public:
 private:
     uint64_t field_position_;
     uint64_t position_ = 0;
-    uint64_t sum_ = 0;  // folded now and then, long before it could overflow
+    uint64_t sum_ = 0;  // folded only at the end: 64 bits hold the words of 2^48 bytes
 };
 
 // Writes the checksum of the program `image` into it.
