@@ -239,3 +239,9 @@ bool set_key_number(RegistryKey* key, const char* name, uint32_t value) {
 }
 
 void close_key(RegistryKey* key) { delete key; }
+
+bool read_product_version(char* buffer, size_t size) {
+    if (host.product_version.empty() || host.product_version.size() >= size) return false;
+    memcpy(buffer, host.product_version.c_str(), host.product_version.size() + 1);
+    return true;
+}

@@ -35,6 +35,7 @@ struct HostPlatform {
     uint64_t path_comparisons = 0;  // how often paths were compared: the cost of a decision
     std::set<std::string> files_in_use;  // host paths that no one may open for writing
     int64_t free_bytes = -1;             // what the drives take in all; unbounded when negative
+    std::string product_version;         // empty: the program has no version resource
 };
 
 extern HostPlatform host;

@@ -128,3 +128,8 @@ bool delete_subkey(RegistryKey* key, const char* subkey);
 bool set_key_string(RegistryKey* key, const char* name, const char* value);
 bool set_key_number(RegistryKey* key, const char* name, uint32_t value);
 void close_key(RegistryKey* key);
+
+// The running program's product version, the ProductVersion string of its own version resource
+// (which caskerel build writes), in the ANSI code page. Fails when there is none, or it does not
+// fit in `size` bytes with its terminator.
+bool read_product_version(char* buffer, size_t size);

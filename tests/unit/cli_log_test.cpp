@@ -29,7 +29,7 @@ TEST_F(LogTest, PrintsWhatTheEngineLoggedNewestFirst) {
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_TRUE(written);
 
-    CommandResult result = run_caskerel({"log", dir / "C/__uninst.dat"});
+    CommandResult result = run_caskerel({"log", dir / "C/__uninst.dat", "--code-page", "1252"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "link-folder C:\\Users\\me\\Start Menu\\Programs\\Orbit\n"
