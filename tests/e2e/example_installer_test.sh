@@ -20,7 +20,7 @@ same_code "$build/bin/caskerel-uninstall.exe" "$installed/Orbit/__uninst.exe" ||
   fail "__uninst.exe is not caskerel's uninstaller"
 uninstall_string=$("$root/scripts/wine-run.sh" reg query "$example_entry" /v UninstallString 2>/dev/null |
   tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-[ "$uninstall_string" = "$orbit\\__uninst.exe" ] || fail "the installation is registered with $uninstall_string"
+[ "$uninstall_string" = "\"$orbit\\__uninst.exe\"" ] || fail "the installation is registered with $uninstall_string"
 
 "$caskerel" log "$installed/Orbit/__uninst.dat" > "$work/log.txt"
 diff "$root/tests/e2e/example_uninstall_log.txt" "$work/log.txt" || fail "uninstall log differs"
