@@ -47,9 +47,10 @@ char* in_installed_folder(const char* name) {
 void register_installation() {
     const PackageHeader& header = installer.header;
     char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
+    uint32_t size_kb = uint32_t((uint64_t(installer.package_total) + 1023) / 1024);
     installer.outcome.registration_failed =
-        !uninstaller_path ||
-        !register_uninstall(header.product_name, uninstaller_path, header.web_address, header.publisher);
+        !uninstaller_path || !register_uninstall({header.product_name, uninstaller_path, installed_folder(),
+                                                  header.web_address, header.publisher, size_kb});
     free(uninstaller_path);
 }
 

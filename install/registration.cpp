@@ -58,34 +58,43 @@ bool choose_key_name(RegistryKey* list, const char* display_name, const char* un
     return is_free_for(list, name, uninstaller_path);
 }
 
-// '"' + path + '"' as a heap string; null without memory.
-char* quoted(const char* path) {
-    size_t length = strlen(path);
-    char* text = static_cast<char*>(malloc(length + 3));
+// before + path + after as a heap string; null without memory.
+char* enclosed(const char* before, const char* path, const char* after) {
+    size_t before_length = strlen(before), length = strlen(path), after_length = strlen(after);
+    char* text = static_cast<char*>(malloc(before_length + length + after_length + 1));
     if (!text) return nullptr;
-    text[0] = '"';
-    memcpy(text + 1, path, length);
-    memcpy(text + 1 + length, "\"", 2);
+    memcpy(text, before, before_length);
+    memcpy(text + before_length, path, length);
+    memcpy(text + before_length + length, after, after_length + 1);
     return text;
 }
 
-bool write_values(const char* key_path, const char* display_name, const char* uninstall_command,
-                  const char* web_address, const char* publisher) {
-    RegistryKey* key = create_machine_key(key_path);
-    if (!key) return false;
-    bool written = set_key_string(key, "DisplayName", display_name) &&
+bool write_values(const char* key_path, const InstalledProduct& product) {
+    // A path with a comma would otherwise lend the icon's index its tail.
+    char* icon = enclosed("", product.uninstaller_path, ",0");
+    char* uninstall_command = enclosed("\"", product.uninstaller_path, "\"");
+    RegistryKey* key = icon && uninstall_command ? create_machine_key(key_path) : nullptr;
+    char version[64];
+    bool written = key && set_key_string(key, "DisplayName", product.display_name) &&
                    set_key_string(key, "UninstallString", uninstall_command) &&
-                   set_key_string(key, "URLUpdateInfo", web_address) &&
-                   set_key_string(key, "URLInfoAbout", web_address) && set_key_string(key, "Publisher", publisher) &&
-                   set_key_number(key, "NoModify", 1) && set_key_number(key, "NoRepair", 1);
-    close_key(key);
+                   set_key_string(key, "DisplayIcon", icon) &&
+                   set_key_string(key, "InstallLocation", product.install_location) &&
+                   set_key_number(key, "EstimatedSize", product.estimated_size_kb) &&
+                   set_key_string(key, "URLUpdateInfo", product.web_address) &&
+                   set_key_string(key, "URLInfoAbout", product.web_address) &&
+                   set_key_string(key, "Publisher", product.publisher) && set_key_number(key, "NoModify", 1) &&
+                   set_key_number(key, "NoRepair", 1) &&
+                   (!read_product_version(version, sizeof version) || set_key_string(key, "DisplayVersion", version));
+    if (key) close_key(key);
+    free(icon);
+    free(uninstall_command);
     return written;
 }
 
 }  // namespace
 
-bool register_uninstall(const char* display_name, const char* uninstaller_path, const char* web_address,
-                        const char* publisher) {
+bool register_uninstall(const InstalledProduct& product) {
+    const char *display_name = product.display_name, *uninstaller_path = product.uninstaller_path;
     // An empty name would put the values on the list's own key.
     if (display_name[0] == '\0') return false;
     RegistryKey* list = open_machine_key(UNINSTALL_LIST_KEY);
@@ -97,15 +106,13 @@ bool register_uninstall(const char* display_name, const char* uninstaller_path, 
     if (chosen && list) remove_entries_naming(list, uninstaller_path, name);
     if (list) close_key(list);
     char* key_path = static_cast<char*>(malloc(sizeof UNINSTALL_LIST_KEY + 1 + strlen(name)));
-    char* uninstall_command = quoted(uninstaller_path);
-    bool written = chosen && key_path && uninstall_command;
+    bool written = chosen && key_path;
     if (written) {
         memcpy(key_path, UNINSTALL_LIST_KEY, sizeof UNINSTALL_LIST_KEY - 1);
         key_path[sizeof UNINSTALL_LIST_KEY - 1] = '\\';
         memcpy(key_path + sizeof UNINSTALL_LIST_KEY, name, strlen(name) + 1);
-        written = write_values(key_path, display_name, uninstall_command, web_address, publisher);
+        written = write_values(key_path, product);
     }
     free(key_path);
-    free(uninstall_command);
     return written;
 }

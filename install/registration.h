@@ -2,9 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Windows holds key names of at most 255 characters.
 constexpr size_t MAX_KEY_NAME_LENGTH = 255;
+
+// What the list shows of an installation.
+struct InstalledProduct {
+    const char* display_name;
+    const char* uninstaller_path;
+    const char* install_location;
+    const char* web_address;
+    const char* publisher;
+    uint32_t estimated_size_kb;
+};
 
 // Enters the installation whose uninstaller is `uninstaller_path` in the list, under a key of its
 // own, and never changes another program's entry. The key is display_name with the characters
@@ -12,8 +23,9 @@ constexpr size_t MAX_KEY_NAME_LENGTH = 255;
 // program (its UninstallString names another uninstaller, or none), it is that name followed by
 // "_" and eight hexadecimal digits of the installation's folder, the same on every run. Entries
 // that earlier installations into this folder made under other names go. Sets DisplayName,
-// UninstallString (the uninstaller's path in quotes), URLUpdateInfo, URLInfoAbout, Publisher,
-// NoModify and NoRepair. False when nothing can be written (no rights), display_name is empty,
-// or both names are taken by others.
-bool register_uninstall(const char* display_name, const char* uninstaller_path, const char* web_address,
-                        const char* publisher);
+// UninstallString (the uninstaller's path in quotes), DisplayIcon (the uninstaller's first icon,
+// which is the product's), InstallLocation, EstimatedSize, URLUpdateInfo, URLInfoAbout,
+// Publisher, NoModify, NoRepair, and DisplayVersion where the running program has a version.
+// False when nothing can be written (no rights), display_name is empty, or both names are taken
+// by others.
+bool register_uninstall(const InstalledProduct& product);

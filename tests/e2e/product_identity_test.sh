@@ -58,11 +58,24 @@ expect_identity "$work/expected/__uninst.exe" Uninstaller
 
 sign_and_verify "$work/setup.exe" "$work/signed.exe"
 
-# Installed with exactly its names, entered in the list of installed programs, and taken back.
+# Installed with exactly its names, entered in the list of installed programs with its publisher,
+# version, folder, icon and size, and taken back.
 install_example "$work/signed.exe"
 diff -r --exclude=__uninst.dat "$work/expected" "$installed/Orbit" || fail "installed tree differs from the package"
-"$root/scripts/wine-run.sh" reg query "$example_entry" /v Publisher 2>/dev/null | grep -q 'Orbit Software' ||
-  fail "the list of installed programs does not name Orbit's publisher"
+"$root/scripts/wine-run.sh" reg query "$example_entry" > "$work/entry.txt" 2>/dev/null || fail "Orbit is not registered"
+entry_value() {  # NAME: the value's type and data as reg prints them
+  tr -d '\r' < "$work/entry.txt" | sed -n "s/^ *$1 *\(REG_[A-Z]*\) *\(.*\)/\1 \2/p"
+}
+total=$(sed -n 's/^package_total *//p' "$work/list.txt")
+while IFS='|' read -r value expected; do
+  [ "$(entry_value "$value")" = "$expected" ] || fail "$value in the list of installed programs: $(entry_value "$value")"
+done <<EXPECTED
+Publisher|REG_SZ Orbit Software
+DisplayVersion|REG_SZ 2.1.0
+InstallLocation|REG_SZ $orbit\\
+DisplayIcon|REG_SZ $orbit\\__uninst.exe,0
+EstimatedSize|REG_DWORD $(printf '0x%x' $(( (total + 1023) / 1024 )))
+EXPECTED
 run_uninstaller yes "$orbit\\__uninst.exe" > "$work/uninstalled.txt"
 grep -q "^Exit status: 0$" "$work/uninstalled.txt" || fail "the uninstaller: $(cat "$work/uninstalled.txt")"
 [ ! -e "$installed/Orbit" ] || fail "the uninstaller left $(find "$installed/Orbit")"

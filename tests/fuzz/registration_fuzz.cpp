@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto others = host.machine_registry;
     for (const std::string& key : keys_naming(uninstaller)) others.erase(key);
 
-    bool registered = register_uninstall(product.c_str(), uninstaller.c_str(), "", "");
+    bool registered = register_uninstall({product.c_str(), uninstaller.c_str(), "", "", "", 0});
     for (const auto& [key, values] : others) {
         auto now = host.machine_registry.find(key);
         if (now == host.machine_registry.end() || now->second != values) fuzz_fail("changed another program's entry " + key);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ours[0].size() - list.size() > MAX_KEY_NAME_LENGTH) fuzz_fail("a key name too long: " + ours[0]);
     if (std::get<std::string>(host.machine_registry[ours[0]]["DisplayName"]) != product) fuzz_fail("another name shown");
     auto after = host.machine_registry;
-    if (!register_uninstall(product.c_str(), uninstaller.c_str(), "", "") || host.machine_registry != after)
+    if (!register_uninstall({product.c_str(), uninstaller.c_str(), "", "", "", 0}) || host.machine_registry != after)
         fuzz_fail("registered elsewhere on another run");
     return 0;
 }

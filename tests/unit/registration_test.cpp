@@ -8,14 +8,20 @@ namespace {
 const std::string UNINSTALL_KEY = std::string(UNINSTALL_LIST_KEY) + "\\";
 
 TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
-    install([](PackageWriter& w) {
+    host.product_version = "2.1.0";
+    const PackageContent with_uninstaller = [](PackageWriter& w) {
         w.header({"Orbit", "C:\\Orbit", "", "https://orbit.example", "Orbit Ltd"});
         w.u32(0);
         w.file("__uninst.exe", "MZ");
-    });
+    };
+    install(with_uninstaller, 1025);  // rounded up to whole kilobytes
     const std::map<std::string, HostRegistryValue> expected = {
         {"DisplayName", "Orbit"},
         {"UninstallString", "\"C:\\Orbit\\__uninst.exe\""},
+        {"DisplayIcon", "C:\\Orbit\\__uninst.exe,0"},
+        {"InstallLocation", "C:\\Orbit\\"},
+        {"EstimatedSize", 2u},
+        {"DisplayVersion", "2.1.0"},
         {"URLUpdateInfo", "https://orbit.example"},
         {"URLInfoAbout", "https://orbit.example"},
         {"Publisher", "Orbit Ltd"},
@@ -24,6 +30,14 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     };
     EXPECT_EQ(host.machine_registry, (decltype(host.machine_registry){{UNINSTALL_KEY + "Orbit", expected}}));
     EXPECT_FALSE(installer.outcome.registration_failed);
+
+    // An installer without a version resource shows none.
+    host.product_version.clear();
+    host.machine_registry.clear();
+    reset_installer();
+    install(with_uninstaller);
+    EXPECT_FALSE(host.machine_registry[UNINSTALL_KEY + "Orbit"].contains("DisplayVersion"));
+    EXPECT_EQ(host.machine_registry[UNINSTALL_KEY + "Orbit"]["EstimatedSize"], HostRegistryValue(0u));
 }
 
 TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
@@ -85,7 +99,7 @@ protected:
 };
 
 TEST_F(RegistrationTest, KeyNameReplacesCharactersTheListCannotTake) {
-    EXPECT_TRUE(register_uninstall("Orbit: 2/3 (x64) 100% & ~`!@#$;^*?\\ok", "C:\\O\\__uninst.exe", "w", "p"));
+    EXPECT_TRUE(register_uninstall({"Orbit: 2/3 (x64) 100% & ~`!@#$;^*?\\ok", "C:\\O\\__uninst.exe", "", "w", "p", 0}));
     ASSERT_EQ(host.machine_registry.size(), 1u);
     EXPECT_EQ(host.machine_registry.begin()->first, UNINSTALL_KEY + "Orbit__2_3__x64__100" + std::string(15, '_') + "ok");
     EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("DisplayName")),
@@ -93,7 +107,7 @@ TEST_F(RegistrationTest, KeyNameReplacesCharactersTheListCannotTake) {
 }
 
 TEST_F(RegistrationTest, EmptyNameIsNotRegistered) {
-    EXPECT_FALSE(register_uninstall("", "C:\\O\\__uninst.exe", "w", "p"));
+    EXPECT_FALSE(register_uninstall({"", "C:\\O\\__uninst.exe", "", "w", "p", 0}));
     EXPECT_TRUE(host.machine_registry.empty());
 }
 
@@ -114,7 +128,7 @@ TEST_F(RegistrationTest, AnotherProgramsEntryIsNeverChanged) {
         register_other(c.taken, "\"C:\\Program Files\\Other\\Uninstall.exe\"");
         if (!c.with_uninstall_string) host.machine_registry[UNINSTALL_KEY + c.taken].erase("UninstallString");
         auto before = host.machine_registry;
-        EXPECT_TRUE(register_uninstall(c.product, "C:\\Fake\\__uninst.exe", "", ""));
+        EXPECT_TRUE(register_uninstall({c.product, "C:\\Fake\\__uninst.exe", "", "", "", 0}));
         EXPECT_EQ(host.machine_registry.at(UNINSTALL_KEY + c.taken), before.at(UNINSTALL_KEY + c.taken));
         std::vector<std::string> ours = keys_naming("C:\\Fake\\__uninst.exe");
         ASSERT_EQ(ours.size(), 1u);
@@ -124,48 +138,48 @@ TEST_F(RegistrationTest, AnotherProgramsEntryIsNeverChanged) {
 }
 
 TEST_F(RegistrationTest, TwoFoldersTwoEntriesEachKeptOnAnotherRun) {
-    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Orbit\\__uninst.exe", "", ""));
-    ASSERT_TRUE(register_uninstall("Orbit", "D:\\Orbit\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({"Orbit", "C:\\Orbit\\__uninst.exe", "", "", "", 0}));
+    ASSERT_TRUE(register_uninstall({"Orbit", "D:\\Orbit\\__uninst.exe", "", "", "", 0}));
     std::vector<std::string> first = keys_naming("C:\\Orbit\\__uninst.exe"), second = keys_naming("D:\\Orbit\\__uninst.exe");
     EXPECT_EQ(first, std::vector<std::string>{"Orbit"});
     ASSERT_EQ(second.size(), 1u);
     // Installed again, in any case: each keeps its key, the second's derived from its folder alone.
-    ASSERT_TRUE(register_uninstall("Orbit", "d:\\orbit\\__uninst.exe", "", ""));
-    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Orbit\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({"Orbit", "d:\\orbit\\__uninst.exe", "", "", "", 0}));
+    ASSERT_TRUE(register_uninstall({"Orbit", "C:\\Orbit\\__uninst.exe", "", "", "", 0}));
     EXPECT_EQ(host.machine_registry.size(), 2u);
     EXPECT_EQ(keys_naming("C:\\Orbit\\__uninst.exe"), first);
     EXPECT_EQ(keys_naming("d:\\orbit\\__uninst.exe"), second);
 }
 
 TEST_F(RegistrationTest, AnEarlierVersionsEntryUnderAnotherNameGoes) {
-    ASSERT_TRUE(register_uninstall("Quillpad", "C:\\Quillpad\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({"Quillpad", "C:\\Quillpad\\__uninst.exe", "", "", "", 0}));
     register_other("Unrelated", "\"C:\\Unrelated\\__uninst.exe\"");
-    ASSERT_TRUE(register_uninstall("Quillpad 2.0", "C:\\Quillpad\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({"Quillpad 2.0", "C:\\Quillpad\\__uninst.exe", "", "", "", 0}));
     EXPECT_EQ(keys_naming("C:\\Quillpad\\__uninst.exe"), std::vector<std::string>{"Quillpad_2.0"});
     EXPECT_TRUE(host.machine_registry.contains(UNINSTALL_KEY + "Unrelated"));
 }
 
 TEST_F(RegistrationTest, NamesOverTheRegistrysLimitAreCut) {
     const std::string name(300, 'n');
-    ASSERT_TRUE(register_uninstall(name.c_str(), "C:\\A\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({name.c_str(), "C:\\A\\__uninst.exe", "", "", "", 0}));
     EXPECT_EQ(keys_naming("C:\\A\\__uninst.exe"), std::vector<std::string>{std::string(MAX_KEY_NAME_LENGTH, 'n')});
-    ASSERT_TRUE(register_uninstall(name.c_str(), "C:\\B\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({name.c_str(), "C:\\B\\__uninst.exe", "", "", "", 0}));
     std::vector<std::string> second = keys_naming("C:\\B\\__uninst.exe");
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].size(), MAX_KEY_NAME_LENGTH);
     // A UTF-8 character is not cut in two.
-    ASSERT_TRUE(register_uninstall((std::string(254, 'u') + "\xC3\xA9").c_str(), "C:\\U\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({(std::string(254, 'u') + "\xC3\xA9").c_str(), "C:\\U\\__uninst.exe", "", "", "", 0}));
     EXPECT_EQ(keys_naming("C:\\U\\__uninst.exe"), std::vector<std::string>{std::string(254, 'u')});
 }
 
 TEST_F(RegistrationTest, BothNamesTakenIsAFailureThatChangesNothing) {
-    ASSERT_TRUE(register_uninstall("Orbit", "C:\\First\\__uninst.exe", "", ""));
-    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Second\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall({"Orbit", "C:\\First\\__uninst.exe", "", "", "", 0}));
+    ASSERT_TRUE(register_uninstall({"Orbit", "C:\\Second\\__uninst.exe", "", "", "", 0}));
     std::string taken = keys_naming("C:\\Second\\__uninst.exe")[0];
     // Another program in the second's place, which this folder would take.
     host.machine_registry[UNINSTALL_KEY + taken]["UninstallString"] = std::string("\"C:\\Other\\x.exe\"");
     auto before = host.machine_registry;
-    EXPECT_FALSE(register_uninstall("Orbit", "C:\\Second\\__uninst.exe", "", ""));
+    EXPECT_FALSE(register_uninstall({"Orbit", "C:\\Second\\__uninst.exe", "", "", "", 0}));
     EXPECT_EQ(host.machine_registry, before);
 }
 
