@@ -94,9 +94,10 @@ const char MANIFEST_HELP[] = R"(The manifest, caskerel.toml, in UTF-8; files are
   web_address    the product's web address, carried in the installer
   publisher      named in the file properties and the list of installed programs
   version        one to four numbers from 0 to 65535 separated by dots, such as "2.1": the file and
-                 product version in the file properties
+                 product version in the file properties and the list of installed programs
   icon           an .ico file, or a list of PNG files, each a picture of up to 256 x 256 pixels: the
-                 icon of setup.exe and of the uninstaller (default: caskerel's cask)
+                 icon of setup.exe, of the uninstaller and in the list of installed programs
+                 (default: caskerel's cask)
   code_page      the Windows ANSI code page of every string and name in the installer (default 65001,
                  UTF-8, which holds any name and needs Windows 10 version 1903 or later where a name
                  is not ASCII); 874, 932, 936, 949, 950 or 1250-1258 for older Windows: a name that
