@@ -14,6 +14,12 @@
 #                                      user would; its report on standard output, Wine's messages on
 #                                      standard error
 #   orbit                              the Windows path of the installed example
+#   registered_entries                 keys of the list of installed programs that go at the end,
+#                                      the example's to begin with; a test adds those it makes
+#   snapshot NAME                      the prefix's files and the list of installed programs into
+#                                      work/NAME-files.txt and work/NAME-list.reg
+#   wine_list                          Wine's own uninstaller program's list: key|||name of each entry
+#   expect WHAT ACTUAL EXPECTED        fails, showing both, unless ACTUAL is EXPECTED
 #   package_offset SETUP               where the package begins in SETUP: its stub's PACKAGE_OFFSET
 #   same_code PROGRAM OTHER            whether the two programs' sections are the same but for their
 #                                      resources, which caskerel build writes for each product, and the
@@ -43,10 +49,16 @@ build_example() {
 # whenever it looks a folder up, so both are set. The example's entry in the list of installed
 # programs, which every test's installation makes under one name, goes at the end.
 explorer='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
-example_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orbit'
+uninstall_list='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+example_entry="$uninstall_list\\Orbit"
+registered_entries=("$example_entry")
 wine_reg() { "$root/scripts/wine-run.sh" reg "$@" >/dev/null 2>&1; }
 wine_reg export "$explorer" "Z:$work/explorer.reg" /y
-trap 'wine_reg import "Z:$work/explorer.reg"; wine_reg delete "$example_entry" /f || true' EXIT
+restore_wine() {
+  wine_reg import "Z:$work/explorer.reg"
+  for entry in "${registered_entries[@]}"; do wine_reg delete "$entry" /f || true; done
+}
+trap restore_wine EXIT
 # One import instead of a Wine start for each value.
 for key in 'Shell Folders' 'User Shell Folders'; do
   printf '[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\%s]\n' "$key"
@@ -97,4 +109,19 @@ sign_and_verify() {
   osslsigncode verify -CAfile "$work/ca.pem" -in "$2" > "$work/verify.txt" 2>&1 ||
     fail "osslsigncode verify: $(cat "$work/verify.txt")"
   grep -q "Signature verification: ok" "$work/verify.txt" || fail "osslsigncode verify: $(cat "$work/verify.txt")"
+}
+
+# What an installation may change: the prefix's files and the list of installed programs.
+snapshot() {
+  (cd "$WINEPREFIX/drive_c" && find . -printf '%y %p\n' | LC_ALL=C sort) > "$work/$1-files.txt"
+  wine_reg export "$uninstall_list" "Z:$work/$1-list.reg" /y
+}
+
+wine_list() { "$root/scripts/wine-run.sh" uninstaller --list 2>/dev/null | tr -d '\r'; }
+
+expect() {
+  [ "$2" = "$3" ] || fail "$1: got
+$2
+expected
+$3"
 }

@@ -10,26 +10,7 @@ build=$1
 name=uninstall
 . "$root/tests/e2e/example_install.sh"
 
-drive_c="$WINEPREFIX/drive_c"
-uninstall_list='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 setup="$work/setup.exe"
-
-# What the installation may change: the prefix's files and the list of installed programs, taken
-# without the entry that an earlier test's installation of the example may have left.
-snapshot() {  # NAME
-  (cd "$drive_c" && find . -printf '%y %p\n' | LC_ALL=C sort) > "$work/$1-files.txt"
-  wine_reg export "$uninstall_list" "Z:$work/$1-list.reg" /y
-}
-
-# Wine's own uninstaller program: the key and name of every installed program.
-wine_list() { "$root/scripts/wine-run.sh" uninstaller --list 2>/dev/null | tr -d '\r'; }
-
-expect() {  # WHAT ACTUAL EXPECTED
-  [ "$2" = "$3" ] || fail "$1: got
-$2
-expected
-$3"
-}
 
 # The user's shell folders are there before any installation.
 mkdir -p "$installed/Desktop" "$installed/Programs"
