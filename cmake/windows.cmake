@@ -44,3 +44,5 @@ add_example_install_test(uninstall uninstall_test.sh)
 add_example_install_test(hostile-folder hostile_folder_test.sh)
 add_example_install_test(identity product_identity_test.sh)
 add_example_install_test(upgrade upgrade_test.sh)
+add_example_install_test(full-drive full_drive_test.sh)
+set_tests_properties(full-drive PROPERTIES SKIP_RETURN_CODE 77)  # no mount allowed
