@@ -23,9 +23,21 @@ void host_reset(const std::string& root) {
     chdir((root + "/C").c_str());
 }
 
+namespace {
+
+void tell_before_making(const std::string& path) {
+    if (host.before_making) host.before_making(path);
+}
+
+}  // namespace
+
 bool make_directory(const char* name) {
     HostPath target = resolve_host_path(name);
-    return !target.is_device && mkdir(reachable_host_path(target.path).c_str(), 0777) == 0;
+    if (target.is_device) return false;
+    std::string reachable = reachable_host_path(target.path);
+    struct stat status;
+    if (lstat(reachable.c_str(), &status) != 0) tell_before_making(target.path);
+    return mkdir(reachable.c_str(), 0777) == 0;
 }
 
 bool make_protected_directory(const char* name) {
@@ -61,6 +73,7 @@ FILE* open_for_writing(const char* name) {
         errno = EBUSY;
         return nullptr;
     }
+    tell_before_making(path);
     FILE* file = fopen(reachable_host_path(path).c_str(), "wb");
     if (!file || host.free_bytes < 0) return file;
     return fopencookie(file, "wb", {nullptr, write_within_free_bytes, nullptr, close_real_file});
@@ -153,6 +166,7 @@ ShellLink* create_shell_link(const char* target_path, const char* description, c
 }
 
 bool save_shell_link(ShellLink* link, const char* link_path) {
+    tell_before_making(host_path(link_path));
     FILE* file = fopen(host_path(link_path).c_str(), "wb");
     if (!file) return false;
     fclose(file);

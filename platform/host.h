@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,8 @@ struct HostPlatform {
     std::set<std::string> files_in_use;  // host paths that no one may open for writing
     int64_t free_bytes = -1;             // what the drives take in all; unbounded when negative
     std::string product_version;         // empty: the program has no version resource
+    // Told the host path of each folder, file or shell link about to be made or written.
+    std::function<void(const std::string&)> before_making;
 };
 
 extern HostPlatform host;

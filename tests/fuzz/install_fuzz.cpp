@@ -4,7 +4,8 @@
 // install_dir other than the shortcuts its table names, changes the folder the link leads to,
 // installs into the user's folder, leaves a file or directory it made out of the uninstall log,
 // logs one that it did not make, or ends without a failure although the package is damaged (or
-// with one although it is sound).
+// with one although it is sound), or makes a folder, file or shortcut in or after install_dir
+// that the journal on disk does not name yet (a kill at that moment would leave it to no one).
 // The input describes the package's stream (tests/fuzz/fuzz_package.h).
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/shortcuts.h"
+#include "install/uninstall_log_format.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_package.h"
@@ -160,6 +162,36 @@ void check_what_was_made(const std::set<std::string>& allowed, const std::set<st
     }
 }
 
+// The folders above each shortcut's link folder, which the walk to it makes and the log leaves
+// out by design: the uninstaller removes the link folder only.
+std::set<std::string> folders_above_link_folders() {
+    std::set<std::string> folders;
+    const char* link;
+    for (int32_t i = 0; i < installer.shortcut_count; ++i)
+        if (expand_link_path(installer.shortcut_table[i].link_path, link) == LINK_EXPANDED)
+            add_with_ancestors(fs::path(host_path(link)).parent_path().parent_path().string(), folders);
+    return folders;
+}
+
+// Fails unless the journal on disk names `made` (a host path), once the installation folder is
+// prepared: the folders on the way to it come before the journal can, inside it.
+void check_journal_names(const std::string& made, const std::set<std::string>& unjournaled_by_design) {
+    std::string folder = installed_folder();
+    std::string name = fs::path(made).filename().string();
+    if (folder.empty() || unjournaled_by_design.contains(made) || name == UNINSTALLER_NAME ||
+        made == host_path((folder + UNINSTALL_JOURNAL_NAME).c_str()) ||
+        made == host_path((folder + UNINSTALL_LOG_NAME).c_str()))
+        return;
+    std::ifstream file(host_path((folder + UNINSTALL_JOURNAL_NAME).c_str()), std::ios::binary);
+    std::string journal((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(journal.data());
+    size_t position = 0;
+    LogFileEntry entry;
+    while (read_log_entry(bytes, journal.size(), position, entry) == LOG_ENTRY_READ)
+        if (resolve_host_path(std::string(entry.path, entry.length).c_str()).path == made) return;
+    fuzz_fail("made before the journal named it: " + made);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -180,7 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     fs::path started_in = fs::current_path();
+    std::set<std::string> unjournaled_by_design = folders_above_link_folders();
+    host.before_making = [&](const std::string& made) { check_journal_names(made, unjournaled_by_design); };
     run_installation();
+    host.before_making = nullptr;
     // Resolved where the installation started, once the folders it made are there: Windows takes
     // a name for an existing entry that differs only in case.
     fs::current_path(started_in);
