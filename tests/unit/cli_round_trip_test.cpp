@@ -1,6 +1,7 @@
 // caskerel build, then list and extract: the tree that comes out is the tree that went in.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "install/installer_state.h"
@@ -62,6 +63,16 @@ TEST_F(RoundTripTest, ExtractReproducesTheSourceTree) {
                                       std::to_string(300025 + uninstaller_size) + " bytes in, " +
                                       std::to_string(package_bytes) + " bytes out ("))
         << built.out;
+
+    // Build, extract and verify give the package's share of the content alike, the bytes going
+    // either way.
+    auto share = [](const std::string& summary) { return summary.substr(summary.rfind(" (")); };
+    char expected_share[32];
+    snprintf(expected_share, sizeof expected_share, " (compressed to %.1f%%)\n",
+             100.0 * double(package_bytes) / double(300025 + uninstaller_size));
+    EXPECT_EQ(share(built.out), expected_share);
+    EXPECT_EQ(share(extracted.out), expected_share);
+    EXPECT_EQ(share(run_caskerel({"verify", installer}).out), expected_share);
 }
 
 TEST_F(RoundTripTest, NamesTravelInTheCodePage) {

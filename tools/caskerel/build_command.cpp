@@ -114,5 +114,5 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     output.commit();
 
     reporter.summary(options.output_path, {tree.files, tree.directories, tree.total_bytes,
-                                           sizeof(uint32_t) + writer.compressed_bytes(), tree.excluded.size()});
+                                           sizeof(uint32_t) + writer.compressed_bytes(), tree.excluded.size(), true});
 }

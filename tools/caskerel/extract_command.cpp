@@ -91,5 +91,5 @@ void run_extract(const std::string& installer_path, const std::string& destinati
     PackageWalk walk(installer_path, code_page);
     TreeExtractor extractor(destination);
     WalkResult result = walk.walk(extractor, reporter);
-    reporter.summary(destination, {result.files, result.directories, result.package_bytes, result.content_bytes});
+    reporter.summary(destination, {result.files, result.directories, result.content_bytes, result.package_bytes});
 }

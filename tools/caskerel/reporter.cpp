@@ -92,8 +92,11 @@ void Reporter::summary(std::string_view what, const Summary& s) {
     fprintf(out_, "%.*s: %llu files, %llu directories", int(what.size()), what.data(),
             static_cast<unsigned long long>(s.files), static_cast<unsigned long long>(s.directories));
     if (s.excluded > 0) fprintf(out_, ", %llu excluded", static_cast<unsigned long long>(s.excluded));
-    fprintf(out_, ", %llu bytes in, %llu bytes out", static_cast<unsigned long long>(s.bytes_in),
-            static_cast<unsigned long long>(s.bytes_out));
-    if (s.bytes_in > 0) fprintf(out_, " (%.1f%%)", 100.0 * double(s.bytes_out) / double(s.bytes_in));
+    uint64_t bytes_in = s.packing ? s.content_bytes : s.package_bytes;
+    uint64_t bytes_out = s.packing ? s.package_bytes : s.content_bytes;
+    fprintf(out_, ", %llu bytes in, %llu bytes out", static_cast<unsigned long long>(bytes_in),
+            static_cast<unsigned long long>(bytes_out));
+    if (s.content_bytes > 0)
+        fprintf(out_, " (compressed to %.1f%%)", 100.0 * double(s.package_bytes) / double(s.content_bytes));
     fputc('\n', out_);
 }

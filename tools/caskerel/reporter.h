@@ -14,9 +14,10 @@ enum class Verbosity { QUIET, NORMAL, VERBOSE };
 struct Summary {
     uint64_t files = 0;
     uint64_t directories = 0;
-    uint64_t bytes_in = 0;
-    uint64_t bytes_out = 0;
-    uint64_t excluded = 0;  // entries a build left out; named only when there are some
+    uint64_t content_bytes = 0;  // the files' bytes
+    uint64_t package_bytes = 0;  // package_total and the compressed stream
+    uint64_t excluded = 0;       // entries a build left out; named only when there are some
+    bool packing = false;        // the content went in and the package came out, as in a build
 };
 
 class Reporter {
@@ -37,7 +38,8 @@ public:
     void advance(uint64_t bytes);
     void end_progress();
 
-    // "WHAT: N files, N directories[, N excluded], N bytes in, N bytes out (P%)", unless quiet.
+    // "WHAT: N files, N directories[, N excluded], N bytes in, N bytes out (compressed to P%)",
+    // unless quiet; P is the package's share of the content, whichever way the bytes went.
     void summary(std::string_view what, const Summary& summary);
 
 private:

@@ -12,5 +12,5 @@ void run_verify(const std::string& installer_path, const CodePage& code_page, Re
     std::string verdict = installer_path + " is sound";
     if (result.signature_bytes > 0) verdict += " and signed (" + describe_signature(result.signature_bytes) + ")";
     reporter.summary(verdict,
-                     {result.files, result.directories, result.package_bytes, result.content_bytes});
+                     {result.files, result.directories, result.content_bytes, result.package_bytes});
 }
