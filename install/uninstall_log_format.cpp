@@ -22,6 +22,18 @@ LogEntryRead read_log_entry(const unsigned char* bytes, size_t size, size_t& pos
     return LOG_ENTRY_READ;
 }
 
+LogEntryShape log_entry_shape(const LogFileEntry& entry, bool is_last) {
+    const char* path = entry.path;
+    bool begins_with_drive = entry.length >= 3 &&
+                             ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                             path[1] == ':' && path[2] == '\\';
+    bool drive_root_link_folder = entry.kind == LOG_LINK_FOLDER && entry.length == 0;
+    if (!drive_root_link_folder && !begins_with_drive) return LOG_SHAPE_NOT_ABSOLUTE;
+    if ((entry.kind == LOG_INSTALL_ROOT) != is_last) return LOG_SHAPE_MISPLACED_ROOT;
+    if (is_last && path[entry.length - 1] != '\\') return LOG_SHAPE_MISPLACED_ROOT;
+    return LOG_SHAPE_SOUND;
+}
+
 const char* log_kind_name(int kind) {
     switch (kind) {
     case LOG_FILE: return "file";

@@ -41,6 +41,16 @@ enum LogEntryRead {
 // Reads the entry at `position` of the log's `size` bytes and moves `position` past it.
 LogEntryRead read_log_entry(const unsigned char* bytes, size_t size, size_t& position, LogFileEntry& entry);
 
+// What every reader holds each entry of a whole log to: a path that begins with a drive ("X:\"),
+// but for a shortcut's folder in a drive's root, which the installer logs as an empty path; and
+// the installation folder, with its trailing backslash, as the last entry and only there.
+enum LogEntryShape {
+    LOG_SHAPE_SOUND,
+    LOG_SHAPE_NOT_ABSOLUTE,
+    LOG_SHAPE_MISPLACED_ROOT,  // a root entry before the last, or a last entry that is none
+};
+LogEntryShape log_entry_shape(const LogFileEntry& entry, bool is_last);
+
 // "file", "directory", "root" or "link-folder"; null for a byte that is no kind.
 const char* log_kind_name(int kind);
 

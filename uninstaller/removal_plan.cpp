@@ -16,13 +16,6 @@ bool same(const char* a, size_t a_length, const char* b, size_t b_length) {
     return same_path_without_case(a, a_length, b, b_length);
 }
 
-// "X:\" and whatever follows.
-bool begins_with_drive(const char* path, size_t length) {
-    char drive = path[0];
-    return length >= DRIVE_ROOT_LENGTH && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) &&
-           path[1] == ':' && path[2] == '\\';
-}
-
 // Whether every name after "X:\" up to `end` is one that Windows keeps as it is: not empty
 // (so no doubled or trailing backslash), no "." or "..", no device, nothing that Windows trims.
 // The names are cut out in place and the separators put back.
@@ -196,16 +189,13 @@ LogProblem read_entries(const unsigned char* bytes, size_t size, RemovalPlan& pl
 LogProblem check_shape(RemovalPlan& plan, const FolderRules& rules) {
     for (size_t i = 0; i < plan.count; ++i) {
         const PlannedEntry& entry = plan.entries[i];
-        // The installer logs the folder of a shortcut in a drive's root as an empty path.
-        bool drive_root_link_folder = entry.kind == LOG_LINK_FOLDER && entry.length == 0;
-        if (!drive_root_link_folder && !begins_with_drive(entry.path, entry.length)) {
-            plan.problem_entry = i;
-            return LOG_NOT_ABSOLUTE;
+        switch (log_entry_shape({entry.kind, entry.path, entry.length}, i == plan.count - 1)) {
+        case LOG_SHAPE_NOT_ABSOLUTE: plan.problem_entry = i; return LOG_NOT_ABSOLUTE;
+        case LOG_SHAPE_MISPLACED_ROOT: return LOG_WITHOUT_ROOT;
+        case LOG_SHAPE_SOUND: break;
         }
-        if ((entry.kind == LOG_INSTALL_ROOT) != (i == plan.count - 1)) return LOG_WITHOUT_ROOT;
     }
     const PlannedEntry& root = plan.entries[plan.count - 1];
-    if (root.path[root.length - 1] != '\\') return LOG_WITHOUT_ROOT;
     if (!same(root.path, root.length, rules.log_folder, strlen(rules.log_folder))) return LOG_OF_ANOTHER_FOLDER;
     return LOG_SOUND;
 }

@@ -38,13 +38,6 @@ TEST_F(LogTest, PrintsWhatTheEngineLoggedNewestFirst) {
               "root        C:\\Orbit\\\n");
 }
 
-TEST_F(LogTest, AnEmptyLogHasNoLines) {
-    write_file(log, "");
-    CommandResult result = run_caskerel({"log", log});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out + result.err, "");
-}
-
 struct DamagedLog {
     std::string bytes;
     std::string what;
@@ -52,6 +45,7 @@ struct DamagedLog {
 
 class DamagedLogTest : public LogTest, public testing::WithParamInterface<DamagedLog> {};
 
+// Judged as the uninstaller judges a log, with its reasons: the readable entries are shown.
 TEST_P(DamagedLogTest, FailsNamingTheEntry) {
     write_file(log, GetParam().bytes);
     CommandResult result = run_caskerel({"log", log});
@@ -63,6 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedLogTest,
     testing::Values(DamagedLog{std::string("\x07\x01\x00x", 4), "unknown entry kind 7 at byte 0"},
                     DamagedLog{std::string("\x00\x05\x00" "abc", 6), "the entry at byte 0 is cut short"},
-                    DamagedLog{std::string("\x01\x01\x00" "d" "\x00\x02", 6), "the entry at byte 4 is cut short"}));
+                    DamagedLog{std::string("\x01\x01\x00" "d" "\x00\x02", 6), "the entry at byte 4 is cut short"},
+                    DamagedLog{"", "it does not end with the installation folder"},
+                    DamagedLog{std::string("\x01\x04\x00" "C:\\d", 7), "it does not end with the installation folder"},
+                    DamagedLog{std::string("\x03\x03\x00" "C:\\" "\x03\x03\x00" "D:\\", 12),
+                               "it does not end with the installation folder"},
+                    DamagedLog{std::string("\x03\x04\x00" "C:\\O", 7), "it does not end with the installation folder"},
+                    DamagedLog{std::string("\x00\x01\x00" "a" "\x03\x03\x00" "C:\\", 10),
+                               "the path of entry 1 does not begin with a drive"}));
+
+// A shortcut's folder in a drive's root is logged as an empty path, and is sound.
+TEST_F(LogTest, AnEmptyLinkFolderIsSound) {
+    write_file(log, std::string("\x04\x00\x00" "\x03\x03\x00" "C:\\", 9));
+    CommandResult result = run_caskerel({"log", log});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "link-folder \nroot        C:\\\n");
+}
 
 }  // namespace
