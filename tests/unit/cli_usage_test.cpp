@@ -11,15 +11,26 @@
 
 namespace {
 
+// Help in caskerel's own words, none of the option library's notation.
+void expect_plain_words(const std::string& help) {
+    for (const char* notation : {"REQUIRED", "Excludes", "Needs", "TEXT=", "INT", " in [", "=caskerel", "=."})
+        EXPECT_EQ(help.find(notation), std::string::npos) << notation << " in\n" << help;
+}
+
 TEST(Usage, HelpForTheCommandAndEverySubcommand) {
     for (const char* command : {"init", "build", "list", "extract", "verify", "log"}) {
         CommandResult result = run_caskerel({command, "--help"});
         EXPECT_EQ(result.status, 0) << command;
         EXPECT_NE(result.out.find(std::string("Usage: caskerel ") + command), std::string::npos) << result.out;
+        expect_plain_words(result.out);
     }
     CommandResult result = run_caskerel({"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("Subcommands:"), std::string::npos);
+    EXPECT_NE(result.out.find("-q,--quiet                  Print errors only: no progress, no summary (not with -v)"),
+              std::string::npos)
+        << result.out;
+    expect_plain_words(result.out);
 }
 
 TEST(Usage, Version) {

@@ -13,10 +13,23 @@
 
 namespace {
 
+// Help in caskerel's own words: an option shows the name of what it takes ("--output FILE"), and
+// its description says the rest (range, default, required, what it cannot go with) instead of
+// CLI11's notation ("TEXT REQUIRED", "INT:INT in [1 - 9]=5", "Excludes: --verbose").
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_positional() || option->get_type_size() == 0) return "";
+        return " " + option->get_option_text();
+    }
+};
+
 void add_code_page_option(CLI::App& command, unsigned& code_page, const std::string& what, const std::string& fallback) {
-    command.add_option("--code-page", code_page,
-                       "Windows ANSI code page of " + what + ": " + CodePage::ANSI_CODE_PAGES + " (default: " + fallback +
-                           ")");
+    command
+        .add_option("--code-page", code_page,
+                    "Windows ANSI code page of " + what + ": " + CodePage::ANSI_CODE_PAGES + " (default: " + fallback +
+                        ")")
+        ->option_text("N");
 }
 
 }  // namespace
@@ -27,40 +40,54 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // -q and -v are taken after the subcommand as well as before it.
     app.fallthrough();
+    app.formatter(std::make_shared<HelpFormatter>());
     bool quiet = false, verbose = false;
-    app.add_flag("-q,--quiet", quiet, "Print errors only: no progress, no summary");
-    app.add_flag("-v,--verbose", verbose, "Print every file and directory as it is handled")->excludes("--quiet");
+    app.add_flag("-q,--quiet", quiet, "Print errors only: no progress, no summary (not with -v)");
+    app.add_flag("-v,--verbose", verbose, "Print every file and directory as it is handled (not with -q)")
+        ->excludes("--quiet");
 
     BuildOptions build;
     CLI::App* build_command = app.add_subcommand("build", "Build an installer from a manifest and its source folder");
     build_command->footer(MANIFEST_HELP);
-    build_command->add_option("MANIFEST", build.manifest_path, "The manifest")->capture_default_str();
-    build_command->add_option("-o,--output", build.output_path, "The installer to write")->required();
-    build_command->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)");
-    build_command->add_option("--source", build.source, "The folder to install, instead of the manifest's source");
+    build_command->add_option("MANIFEST", build.manifest_path, "The manifest (default: caskerel.toml)");
+    build_command->add_option("-o,--output", build.output_path, "The installer to write (required)")
+        ->required()
+        ->option_text("FILE");
+    build_command
+        ->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)")
+        ->option_text("FILE");
+    build_command->add_option("--source", build.source, "The folder to install, instead of the manifest's source")
+        ->option_text("DIR");
     // One pattern an option, so that a pattern never swallows the MANIFEST after it.
     build_command
         ->add_option("--exclude", build.excludes,
                      "Leave out what PATTERN matches, besides the manifest's exclude list (repeatable)")
-        ->type_name("PATTERN")
+        ->option_text("PATTERN")
         ->allow_extra_args(false);
     for (const auto& field : HEADER_FIELDS<std::optional<std::string>>) {
         std::string option = "--" + std::string(field.name);
         std::replace(option.begin(), option.end(), '_', '-');
-        build_command->add_option(option, build.header.*field.member,
-                                  "Instead of the manifest's " + std::string(field.name));
+        build_command
+            ->add_option(option, build.header.*field.member, "Instead of the manifest's " + std::string(field.name))
+            ->option_text("TEXT");
     }
-    build_command->add_option("--code-page", build.code_page, "Instead of the manifest's code_page");
-    build_command->add_option("--block-size", build.block_size, "bzip2 block size in units of 100 KB")
+    build_command->add_option("--code-page", build.code_page, "Instead of the manifest's code_page")->option_text("N");
+    build_command
+        ->add_option("--block-size", build.block_size,
+                     "bzip2 block size in units of 100 KB, 1 to 9 (default: " + std::to_string(build.block_size) + ")")
         ->check(CLI::Range(1, 9))
-        ->capture_default_str();
-    build_command->add_option("-j,--jobs", build.jobs, "Threads that compress side by side (default: the number of cores)")
-        ->check(CLI::Range(1u, MAX_JOBS));
+        ->option_text("N");
+    build_command
+        ->add_option("-j,--jobs", build.jobs,
+                     "Threads that compress side by side, 1 to " + std::to_string(MAX_JOBS) +
+                         " (default: the number of cores)")
+        ->check(CLI::Range(1u, MAX_JOBS))
+        ->option_text("N");
     build_command->add_flag("--no-uninstaller", build.no_uninstaller, "Leave out the uninstaller, __uninst.exe");
 
     std::string init_folder = ".";
     CLI::App* init_command = app.add_subcommand("init", "Write a commented caskerel.toml for a folder of files");
-    init_command->add_option("DIR", init_folder, "The folder: the product's files")->capture_default_str();
+    init_command->add_option("DIR", init_folder, "The folder: the product's files (default: the current one)");
 
     std::string installer_path, destination, log_path;
     unsigned code_page = CodePage::DEFAULT_NUMBER;
@@ -68,13 +95,13 @@ int main(int argc, char** argv) {
     CLI::App* extract_command = app.add_subcommand("extract", "Unpack an installer's files into a folder");
     CLI::App* verify_command = app.add_subcommand("verify", "Check an installer thoroughly, writing nothing");
     for (CLI::App* command : {list_command, extract_command, verify_command}) {
-        command->add_option("INSTALLER", installer_path, "The installer (setup.exe)")->required();
+        command->add_option("INSTALLER", installer_path, "The installer (setup.exe, required)")->required();
         add_code_page_option(*command, code_page, "the installer's strings and names",
                              "the one the installer names, else " + std::to_string(UNNAMED_CODE_PAGE));
     }
-    extract_command->add_option("DIR", destination, "The folder to unpack into")->required();
+    extract_command->add_option("DIR", destination, "The folder to unpack into (required)")->required();
     CLI::App* log_command = app.add_subcommand("log", "Show an uninstall log (__uninst.dat), one entry a line");
-    log_command->add_option("LOG", log_path, "The uninstall log")->required();
+    log_command->add_option("LOG", log_path, "The uninstall log (required)")->required();
     add_code_page_option(*log_command, code_page, "the installation's paths", std::to_string(code_page));
 
     try {
