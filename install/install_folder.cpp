@@ -65,7 +65,7 @@ InstallDirProblem enter_component(const char* component, bool& existed) {
 InstallDirProblem prepare_install_dir() {
     install_root[0] = '\0';  // until this preparation succeeds
     logged_root = "";
-    char*& install_dir = installer.header.install_dir;
+    char*& install_dir = installer.head.header.install_dir;
     size_t length = strlen(install_dir);
     // The walk's current path starts as install_dir with its backslash: a longer one cannot be
     // installed, and nothing is made for it.

@@ -17,8 +17,8 @@
 namespace {
 
 void make_shortcuts() {
-    for (int32_t i = 0; i < installer.shortcut_count && !installer.outcome.cancelled; ++i) {
-        const ShortcutEntry& entry = installer.shortcut_table[i];
+    for (int32_t i = 0; i < installer.head.shortcut_count && !installer.outcome.cancelled; ++i) {
+        const ShortcutEntry& entry = installer.head.shortcut_table[i];
         const char* link;
         switch (expand_link_path(entry.link_path, link)) {
         case LINK_EXPANDED:
@@ -45,7 +45,7 @@ char* in_installed_folder(const char* name) {
 }
 
 void register_installation() {
-    const PackageHeader& header = installer.header;
+    const PackageHeader& header = installer.head.header;
     char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
     uint32_t size_kb = uint32_t((uint64_t(installer.package_total) + 1023) / 1024);
     installer.outcome.registration_failed =
@@ -110,7 +110,7 @@ void run_installation() {
         }
     }
 
-    char* install_dir = installer.header.install_dir;
+    char* install_dir = installer.head.header.install_dir;
     size_t length = strlen(install_dir);
     if (length > 0 && install_dir[length - 1] == '\\') install_dir[length - 1] = '\0';
     if (!outcome.cancelled) enable_completed_button();

@@ -41,9 +41,7 @@ struct InstallOutcome {
 };
 
 struct InstallerState {
-    PackageHeader header;
-    int32_t shortcut_count;  // zero or less means none
-    ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+    PackageHead head;
     PackageStream package;
     uint32_t package_total;   // the 100 % mark of the progress bar; nothing checks it
     uint32_t progress_total;  // 0 until the installation starts

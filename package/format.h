@@ -42,6 +42,13 @@ struct ShortcutStrings {
 using PackageHeader = HeaderStrings<char*>;
 using ShortcutEntry = ShortcutStrings<char*>;
 
+// What opens the content: the header and the shortcut table, as read.
+struct PackageHead {
+    PackageHeader header;
+    int32_t shortcut_count;  // as the package announces it: zero or less means none
+    ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+};
+
 // One string of a header or shortcut: its name (in the manifest, the options and caskerel's
 // listing) and where it is kept.
 template <typename Strings, typename Text>

@@ -25,23 +25,22 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
     return stream.reader ? PACKAGE_OPENED : PACKAGE_DAMAGED;
 }
 
-PackageOpenResult read_package_head(PackageStream& stream, PackageHeader& header, int32_t& shortcut_count,
-                                    ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
-    for (const auto& field : HEADER_FIELDS<char*>) header.*field.member = read_package_string(stream);
+PackageOpenResult read_package_head(PackageStream& stream, PackageHead& head) {
+    for (const auto& field : HEADER_FIELDS<char*>) head.header.*field.member = read_package_string(stream);
 
-    shortcut_count = int32_t(read_package_u32(stream));
-    if (shortcut_count > MAX_SHORTCUTS) return PACKAGE_DAMAGED;
-    for (int32_t i = 0; i < shortcut_count && !stream.incomplete; ++i)
-        for (const auto& field : SHORTCUT_FIELDS<char*>) shortcut_table[i].*field.member = read_package_string(stream);
+    head.shortcut_count = int32_t(read_package_u32(stream));
+    if (head.shortcut_count > MAX_SHORTCUTS) return PACKAGE_DAMAGED;
+    for (int32_t i = 0; i < head.shortcut_count && !stream.incomplete; ++i)
+        for (const auto& field : SHORTCUT_FIELDS<char*>)
+            head.shortcut_table[i].*field.member = read_package_string(stream);
     return stream.incomplete ? PACKAGE_DAMAGED : PACKAGE_OPENED;
 }
 
-void free_package_head(PackageHeader& header, ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]) {
-    for (const auto& field : HEADER_FIELDS<char*>) free(header.*field.member);
-    for (ShortcutEntry& entry : shortcut_table)
+void free_package_head(PackageHead& head) {
+    for (const auto& field : HEADER_FIELDS<char*>) free(head.header.*field.member);
+    for (ShortcutEntry& entry : head.shortcut_table)
         for (const auto& field : SHORTCUT_FIELDS<char*>) free(entry.*field.member);
-    header = PackageHeader{};
-    for (ShortcutEntry& entry : shortcut_table) entry = ShortcutEntry{};
+    head = PackageHead{};
 }
 
 uint32_t read_package_bytes(PackageStream& stream, void* destination, uint32_t length) {

@@ -45,12 +45,11 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
 
 // Reads the header and the shortcut table that open the content. PACKAGE_DAMAGED when they are
 // cut short, or when shortcut_count announces more than MAX_SHORTCUTS (then no entry is read).
-PackageOpenResult read_package_head(PackageStream& stream, PackageHeader& header, int32_t& shortcut_count,
-                                    ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]);
+PackageOpenResult read_package_head(PackageStream& stream, PackageHead& head);
 
 // Releases the strings that read_package_head read. The stub keeps them for the life of the
 // process; tools and tests read more than one package.
-void free_package_head(PackageHeader& header, ShortcutEntry (&shortcut_table)[MAX_SHORTCUTS]);
+void free_package_head(PackageHead& head);
 
 // Decompresses up to `length` bytes (at most INT32_MAX) into `destination` and returns how
 // many arrived; the status is left in last_status.

@@ -16,9 +16,9 @@ namespace {
 // "`name' <middle> `dir'" with a grave accent opening and an apostrophe closing each name.
 void append_product_and_place(HeapText& text, const char* middle) {
     append(text, "`");
-    append(text, installer.header.product_name);
+    append(text, installer.head.header.product_name);
     append(text, middle);
-    append(text, installer.header.install_dir);
+    append(text, installer.head.header.install_dir);
     append(text, "'");
 }
 
@@ -26,7 +26,7 @@ void append_product_and_place(HeapText& text, const char* middle) {
 // tells the user when it cannot.
 void start_product() {
     ResolvedCommand command;
-    bool found = resolve_run_command(installer.header.run_command, installed_folder(), command);
+    bool found = resolve_run_command(installer.head.header.run_command, installed_folder(), command);
     if (found && start_program(command.program, command.command_line, installed_folder())) {
         free_resolved_command(command);
         return;
@@ -34,12 +34,12 @@ void start_product() {
     free_resolved_command(command);
     HeapText text{};
     append(text, "`");
-    append(text, installer.header.run_command);
+    append(text, installer.head.header.run_command);
     if (found) {
         append(text, "' could not be started.");
     } else {
         append(text, "' was not started: its program is neither in `");
-        append(text, installer.header.install_dir);
+        append(text, installer.head.header.install_dir);
         append(text, "' nor in the system's folders.");
     }
     MessageBoxA(nullptr, text.failed ? "" : text.data, "Setup", MB_ICONERROR);
@@ -155,14 +155,14 @@ void append_failure(HeapText& text) {
 int show_closing_message() {
     // After the close box the window is gone; the message then stands on its own.
     HWND owner = IsWindow(installer.main_window) ? installer.main_window : nullptr;
-    const char* run_command = installer.header.run_command;
+    const char* run_command = installer.head.header.run_command;
     HeapText message{};
     const char* title = "Notice";
     UINT style;
     int status = 0;
     if (installer.outcome.cancelled) {
         append(message, "`");
-        append(message, installer.header.product_name);
+        append(message, installer.head.header.product_name);
         append(message, "' was not installed");
         style = MB_ICONINFORMATION;
         status = 1;

@@ -30,7 +30,7 @@ void open_package() {
     case PACKAGE_MISSING: fatal_report("Missing data");
     case PACKAGE_DAMAGED: fatal_report("Data error");
     }
-    if (read_package_head(installer.package, installer.header, installer.shortcut_count, installer.shortcut_table) !=
+    if (read_package_head(installer.package, installer.head) !=
         PACKAGE_OPENED)
         fatal_report("Data error");
 }

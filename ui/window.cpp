@@ -30,7 +30,7 @@ void paint(HWND window) {
     HDC context = GetDC(window);
     RECT client;
     GetClientRect(window, &client);
-    draw_heading(context, client, installer.header.product_name);
+    draw_heading(context, client, installer.head.header.product_name);
     if (installer.progress_total == 0) TextOutA(context, 68, 48, PROMPT, sizeof PROMPT - 1);
     ReleaseDC(window, context);
     redraw_progress_bar(window, installer.bytes_done, installer.progress_total);
@@ -61,7 +61,7 @@ void ask_to_cancel(HWND window) {
     installing.asking = true;
     HeapText text{};
     append(text, "Do you want to cancel the installation of `");
-    append(text, installer.header.product_name);
+    append(text, installer.head.header.product_name);
     append(text, "'?");
     installing.cancelled = !text.failed && MessageBoxA(window, text.data, "Notice", MB_ICONQUESTION | MB_YESNO) == IDYES;
     free(text.data);

@@ -28,13 +28,11 @@ bool read_install_dir(const std::string& setup, std::string& install_dir) {
     fclose(file);
     PackageStream stream;
     uint32_t package_total;
-    PackageHeader header{};
-    int32_t shortcut_count;
-    static ShortcutEntry shortcut_table[MAX_SHORTCUTS];
+    static PackageHead head;
     bool opened = image && open_package_file(stream, setup.c_str(), image->package_offset, package_total) ==
                                PACKAGE_OPENED &&
-                  read_package_head(stream, header, shortcut_count, shortcut_table) == PACKAGE_OPENED;
-    if (opened) install_dir = header.install_dir;
+                  read_package_head(stream, head) == PACKAGE_OPENED;
+    if (opened) install_dir = head.header.install_dir;
     close_package(stream);
     if (!install_dir.empty() && install_dir.back() == '\\') install_dir.pop_back();
     return opened;

@@ -209,7 +209,7 @@ TEST_F(EngineTest, InstallsToASecondDrive) {
     EXPECT_EQ(read_file("T:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "T:\\Orbit\\bin\\orbit.exe"},
                                                               {LOG_DIRECTORY, "T:\\Orbit\\bin"},
                                                               {LOG_INSTALL_ROOT, "T:\\Orbit\\"}}));
-    EXPECT_STREQ(installer.header.install_dir, "T:\\Orbit");
+    EXPECT_STREQ(installer.head.header.install_dir, "T:\\Orbit");
 }
 
 TEST_F(EngineTest, ComponentWithForwardSlashesIsReadByTheSystemWhole) {

@@ -83,8 +83,8 @@ std::set<std::string> allowed_outside(const char* install_dir) {
         component.clear();
     }
     const char* link;
-    for (int32_t i = 0; i < installer.shortcut_count; ++i)
-        if (expand_link_path(installer.shortcut_table[i].link_path, link) == LINK_EXPANDED)
+    for (int32_t i = 0; i < installer.head.shortcut_count; ++i)
+        if (expand_link_path(installer.head.shortcut_table[i].link_path, link) == LINK_EXPANDED)
             add_with_ancestors(host_path(link), allowed);
     return allowed;
 }
@@ -167,8 +167,8 @@ void check_what_was_made(const std::set<std::string>& allowed, const std::set<st
 std::set<std::string> folders_above_link_folders() {
     std::set<std::string> folders;
     const char* link;
-    for (int32_t i = 0; i < installer.shortcut_count; ++i)
-        if (expand_link_path(installer.shortcut_table[i].link_path, link) == LINK_EXPANDED)
+    for (int32_t i = 0; i < installer.head.shortcut_count; ++i)
+        if (expand_link_path(installer.head.shortcut_table[i].link_path, link) == LINK_EXPANDED)
             add_with_ancestors(fs::path(host_path(link)).parent_path().parent_path().string(), folders);
     return folders;
 }
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Resolved where the installation started, once the folders it made are there: Windows takes
     // a name for an existing entry that differs only in case.
     fs::current_path(started_in);
-    std::set<std::string> allowed = allowed_outside(installer.header.install_dir);
+    std::set<std::string> allowed = allowed_outside(installer.head.header.install_dir);
     const InstallOutcome& outcome = installer.outcome;
     if (!installer.install_finished) fuzz_fail("the installation did not finish");
     if (verdict == VERDICT_DAMAGED && !outcome.package_damaged && outcome.install_dir_problem == INSTALL_DIR_USED)

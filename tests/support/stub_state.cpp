@@ -7,12 +7,12 @@
 PackageOpenResult open_installer(const char* path, uint32_t offset) {
     PackageOpenResult result = open_package_file(installer.package, path, offset, installer.package_total);
     if (result != PACKAGE_OPENED) return result;
-    return read_package_head(installer.package, installer.header, installer.shortcut_count, installer.shortcut_table);
+    return read_package_head(installer.package, installer.head);
 }
 
 void reset_installer() {
     close_package(installer.package);
-    free_package_head(installer.header, installer.shortcut_table);
+    free_package_head(installer.head);
     for (UninstallLogEntry* entry = installer.uninstall_log; entry;) {
         UninstallLogEntry* next = entry->next;
         free(entry->path);

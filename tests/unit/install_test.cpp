@@ -36,7 +36,7 @@ TEST_F(InstallTest, WritesTheUninstallLogOfTheOrbitExample) {
     EXPECT_EQ(link.arguments, "--edit");
     EXPECT_EQ(link.description, "Orbit Editor");
 
-    EXPECT_STREQ(installer.header.install_dir, "C:\\Orbit");
+    EXPECT_STREQ(installer.head.header.install_dir, "C:\\Orbit");
     EXPECT_TRUE(installer.install_finished);
     EXPECT_EQ(recorded_ui.completed_button_calls, 1);
     EXPECT_FALSE(installer.outcome.package_damaged);
@@ -53,7 +53,7 @@ TEST_F(InstallTest, TrailingBackslashOfInstallDirMakesNoDifference) {
         install(package(install_dir, [](PackageWriter&) {}));
         EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"),
                   std::string("\x03\x09\x00" "C:\\Orbit\\", 12));
-        EXPECT_STREQ(installer.header.install_dir, "C:\\Orbit");
+        EXPECT_STREQ(installer.head.header.install_dir, "C:\\Orbit");
         reset_installer();
     }
 }
@@ -79,7 +79,7 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
     EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
                                                                        {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
                                                                        {LOG_INSTALL_ROOT, "C:/FcBase/Editor\\"}}));
-    EXPECT_STREQ(installer.header.install_dir, "C:/FcBase/Editor");
+    EXPECT_STREQ(installer.head.header.install_dir, "C:/FcBase/Editor");
     reset_installer();
 
     // Spelt otherwise than the walk took it, the folder is logged as the system names it (and
@@ -109,7 +109,7 @@ TEST_F(InstallTest, DriveRootAsInstallDir) {
     EXPECT_EQ(contents("D:\\__uninst.dat"), log_bytes({{LOG_FILE, "D:\\sub\\x"},
                                                       {LOG_DIRECTORY, "D:\\sub"},
                                                       {LOG_INSTALL_ROOT, "D:\\"}}));
-    EXPECT_STREQ(installer.header.install_dir, "D:");
+    EXPECT_STREQ(installer.head.header.install_dir, "D:");
 }
 
 TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
@@ -130,7 +130,7 @@ TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
     ASSERT_EQ(host.machine_registry.size(), 1u);
     EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("UninstallString")),
               "\"C:\\Users\\me\\Orbit\\__uninst.exe\"");
-    EXPECT_STREQ(installer.header.install_dir, "Orbit");
+    EXPECT_STREQ(installer.head.header.install_dir, "Orbit");
 }
 
 TEST_F(InstallTest, DirectoryThatLeadsElsewhereEndsTheWalk) {

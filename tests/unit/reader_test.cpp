@@ -17,13 +17,13 @@ protected:
 
     void reset() {
         close_package(stream);
-        free_package_head(header, shortcut_table);
+        free_package_head(head);
     }
 
     // Opens the installer and reads everything ahead of the records, as the stub does.
     PackageOpenResult open_at(const std::string& installer_path) {
         PackageOpenResult result = open_package_file(stream, installer_path.c_str(), OFFSET, package_total);
-        return result == PACKAGE_OPENED ? read_package_head(stream, header, shortcut_count, shortcut_table) : result;
+        return result == PACKAGE_OPENED ? read_package_head(stream, head) : result;
     }
 
     PackageOpenResult open(const InstallerFile& file, const PackageContent& content) {
@@ -67,9 +67,7 @@ protected:
     std::string path = dir / "setup.exe";
     PackageStream stream{};
     uint32_t package_total = 0;
-    PackageHeader header{};
-    int32_t shortcut_count = 0;
-    ShortcutEntry shortcut_table[MAX_SHORTCUTS]{};
+    PackageHead head{};
 };
 
 TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
@@ -79,12 +77,12 @@ TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
     ASSERT_EQ(open([&](PackageWriter& w) { w.bytes(content, sizeof content); }), PACKAGE_OPENED);
 
     EXPECT_EQ(package_total, 0u);
-    EXPECT_STREQ(header.product_name, "P");
-    EXPECT_STREQ(header.install_dir, "C:\\A");
-    EXPECT_STREQ(header.run_command, "");
-    EXPECT_STREQ(header.web_address, "");
-    EXPECT_STREQ(header.publisher, "");
-    EXPECT_EQ(shortcut_count, 0);
+    EXPECT_STREQ(head.header.product_name, "P");
+    EXPECT_STREQ(head.header.install_dir, "C:\\A");
+    EXPECT_STREQ(head.header.run_command, "");
+    EXPECT_STREQ(head.header.web_address, "");
+    EXPECT_STREQ(head.header.publisher, "");
+    EXPECT_EQ(head.shortcut_count, 0);
 
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "B");
@@ -112,12 +110,12 @@ TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
         w.directory("next");
     }), PACKAGE_OPENED);
 
-    EXPECT_STREQ(header.product_name, "");
-    EXPECT_EQ(header.product_name[0], '\0');
-    EXPECT_EQ(strlen(header.install_dir), 65535u);
-    EXPECT_STREQ(header.run_command, "ab");  // its users see it up to the zero byte
-    EXPECT_EQ(header.run_command[4], 'd');   // but all five bytes were read
-    EXPECT_STREQ(header.publisher, "pub");
+    EXPECT_STREQ(head.header.product_name, "");
+    EXPECT_EQ(head.header.product_name[0], '\0');
+    EXPECT_EQ(strlen(head.header.install_dir), 65535u);
+    EXPECT_STREQ(head.header.run_command, "ab");  // its users see it up to the zero byte
+    EXPECT_EQ(head.header.run_command[4], 'd');   // but all five bytes were read
+    EXPECT_STREQ(head.header.publisher, "pub");
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "next");
 }
@@ -150,10 +148,10 @@ TEST_P(ShortcutCountTest, ReadsOnlyTheEntriesThatTheCountAnnounces) {
     }), c.result);
     if (c.result != PACKAGE_OPENED) return;
 
-    EXPECT_EQ(shortcut_count, c.count);
+    EXPECT_EQ(head.shortcut_count, c.count);
     for (int i = 0; i < c.entries_written; ++i) {
-        EXPECT_EQ(shortcut_table[i].link_path, "$D\\" + std::to_string(i) + ".lnk");
-        EXPECT_STREQ(shortcut_table[i].description, "d");
+        EXPECT_EQ(head.shortcut_table[i].link_path, "$D\\" + std::to_string(i) + ".lnk");
+        EXPECT_STREQ(head.shortcut_table[i].description, "d");
     }
     EXPECT_EQ(read_byte(), RECORD_DIRECTORY);
     EXPECT_EQ(read_string(), "first");
@@ -302,7 +300,7 @@ TEST_F(ReaderTest, OpenReportsEachKindOfBrokenInstaller) {
     write_file(path, STUB + std::string(4, '\0') + "this is not bzip2 at all");
     EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
     EXPECT_EQ(stream.last_status, BZ_DATA_ERROR_MAGIC);
-    EXPECT_STREQ(header.product_name, "");
+    EXPECT_STREQ(head.header.product_name, "");
 }
 
 TEST_F(ReaderTest, HeaderCutShortIsDamage) {
@@ -311,8 +309,8 @@ TEST_F(ReaderTest, HeaderCutShortIsDamage) {
         w.string("C:\\Product");
     });
     EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
-    EXPECT_STREQ(header.install_dir, "C:\\Product");
-    EXPECT_STREQ(header.run_command, "");
+    EXPECT_STREQ(head.header.install_dir, "C:\\Product");
+    EXPECT_STREQ(head.header.run_command, "");
     reset();
 
     // The length of a string says more bytes than the stream holds: they arrive as far as
@@ -323,7 +321,7 @@ TEST_F(ReaderTest, HeaderCutShortIsDamage) {
         w.bytes("short");
     });
     EXPECT_EQ(open_at(path), PACKAGE_DAMAGED);
-    EXPECT_STREQ(header.product_name, "short");
+    EXPECT_STREQ(head.header.product_name, "short");
 }
 
 TEST_F(ReaderTest, ShortcutTableCutShortIsDamage) {
@@ -332,7 +330,7 @@ TEST_F(ReaderTest, ShortcutTableCutShortIsDamage) {
         w.u32(3);
         w.shortcut({"a", "b", "c", "d", "e"});
     }), PACKAGE_DAMAGED);
-    EXPECT_STREQ(shortcut_table[0].description, "e");
+    EXPECT_STREQ(head.shortcut_table[0].description, "e");
 }
 
 }  // namespace

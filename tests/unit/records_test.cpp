@@ -30,12 +30,10 @@ Seen read_records(const TempDir& dir, const PackageContent& records, size_t cut_
 
     PackageStream stream;
     uint32_t total;
-    PackageHeader header{};
-    int32_t count;
-    ShortcutEntry table[MAX_SHORTCUTS]{};
+    PackageHead head{};
     Seen seen{{}, RECORD_READ};
     if (open_package_file(stream, path.c_str(), 4, total) == PACKAGE_OPENED &&
-        read_package_head(stream, header, count, table) == PACKAGE_OPENED) {
+        read_package_head(stream, head) == PACKAGE_OPENED) {
         PackageRecord record;
         while ((seen.end = read_package_record(stream, record)) == RECORD_READ) {
             std::string name = record.name ? record.name : "";
@@ -53,7 +51,7 @@ Seen read_records(const TempDir& dir, const PackageContent& records, size_t cut_
         free(record.name);
     }
     close_package(stream);
-    free_package_head(header, table);
+    free_package_head(head);
     return seen;
 }
 

@@ -39,7 +39,7 @@ TEST_F(BuiltStubTest, ConcatenatedPackageIsFound) {
     fclose(file);
     ASSERT_TRUE(image);
     ASSERT_EQ(open_installer((dir / "setup.exe").c_str(), image->package_offset), PACKAGE_OPENED);
-    EXPECT_STREQ(installer.header.product_name, "Orbit");
+    EXPECT_STREQ(installer.head.header.product_name, "Orbit");
 }
 
 TEST(StubImage, RefusesFilesWithoutTheSection) {

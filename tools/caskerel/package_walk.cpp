@@ -49,10 +49,10 @@ PackageWalk::PackageWalk(std::string installer_path, const CodePage& code_page)
              std::to_string(file_size_) + " bytes long");
     case PACKAGE_DAMAGED: fail(describe_bzip2_status(package_.stream.last_status));
     }
-    if (read_package_head(package_.stream, package_.header, package_.shortcut_count, package_.shortcut_table) !=
+    if (read_package_head(package_.stream, package_.head) !=
         PACKAGE_OPENED) {
-        if (package_.shortcut_count > MAX_SHORTCUTS)
-            fail("the package declares " + std::to_string(package_.shortcut_count) + " shortcuts, more than " +
+        if (package_.head.shortcut_count > MAX_SHORTCUTS)
+            fail("the package declares " + std::to_string(package_.head.shortcut_count) + " shortcuts, more than " +
                  std::to_string(MAX_SHORTCUTS));
         if (package_.stream.final_status < 0) fail(describe_bzip2_status(package_.stream.final_status));
         fail("the header or the shortcut table is cut short");
@@ -61,11 +61,11 @@ PackageWalk::PackageWalk(std::string installer_path, const CodePage& code_page)
 
 PackageWalk::OpenPackage::~OpenPackage() {
     close_package(stream);
-    free_package_head(header, shortcut_table);
+    free_package_head(head);
 }
 
 std::span<const ShortcutEntry> PackageWalk::shortcuts() const {
-    return {package_.shortcut_table, size_t(std::max(package_.shortcut_count, 0))};
+    return {package_.head.shortcut_table, size_t(std::max(package_.head.shortcut_count, 0))};
 }
 
 void PackageWalk::fail(const std::string& what) const { throw CommandError(EXIT_BAD_DATA, installer_path_, what); }

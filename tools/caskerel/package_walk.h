@@ -58,7 +58,7 @@ public:
     PackageWalk& operator=(const PackageWalk&) = delete;
 
     uint32_t package_total() const { return package_.package_total; }
-    const PackageHeader& header() const { return package_.header; }
+    const PackageHeader& header() const { return package_.head.header; }
     // The shortcut table's entries, as many as shortcut_count announces (none for zero or less).
     std::span<const ShortcutEntry> shortcuts() const;
 
@@ -87,9 +87,7 @@ private:
         ~OpenPackage();
         PackageStream stream{};
         uint32_t package_total = 0;
-        PackageHeader header{};
-        int32_t shortcut_count = 0;
-        ShortcutEntry shortcut_table[MAX_SHORTCUTS]{};
+        PackageHead head{};
     };
 
     std::string installer_path_;
