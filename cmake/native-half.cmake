@@ -1,6 +1,7 @@
 # The native half: the caskerel command and the native tests, and the two other halves as
 # external projects.
 find_package(BZip2 REQUIRED)
+find_package(GTest REQUIRED)
 option(CASKEREL_SANITIZE "Build native code with AddressSanitizer and UBSan" ON)
 add_compile_options(-Wall -Wextra)
 if(CASKEREL_SANITIZE)
@@ -11,7 +12,6 @@ add_library(caskerel_code_options INTERFACE)
 set(CASKEREL_PLATFORM host)
 enable_testing()
 
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_subdirectory(package)
 add_subdirectory(platform)
 add_subdirectory(install)

@@ -8,7 +8,10 @@ target_compile_options(caskerel_code_options INTERFACE
   -Os -fno-exceptions -fno-rtti -ffunction-sections -fno-asynchronous-unwind-tables -Wall -Wextra)
 set(CASKEREL_PLATFORM win32)
 
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest built for Windows from its sources, which the system keeps under <prefix>/src.
+find_path(GOOGLETEST_SOURCE_DIR googletest/include/gtest/gtest.h PATH_SUFFIXES src/googletest
+  NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_subdirectory(package)
 add_subdirectory(platform)
 add_subdirectory(install)

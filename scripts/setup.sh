@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ libbz2-dev zlib1g-dev bzip2 dpkg-dev  # the native build
   g++-mingw-w64-x86-64 wine64 xvfb xauth                      # the Windows build, and running it
-  googletest liblnk-utils libcli11-dev libtomlplusplus-dev
+  googletest libgtest-dev liblnk-utils libcli11-dev libtomlplusplus-dev
   clang libclang-rt-14-dev                                    # the fuzz targets
   osslsigncode openssl                                        # the signing test
   icoutils                                                    # reading back the installers' icons and resources
