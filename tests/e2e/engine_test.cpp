@@ -88,13 +88,10 @@ TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
     set_shell_folder("Programs", programs);
     const std::string install_dir = scratch + "\\Orbit";
 
-    install([&](PackageWriter& w) {
-        w.header({"Orbit", install_dir, "", "", ""});
-        w.u32(2);
-        w.shortcut({"$D\\Orbit.lnk", install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"});
-        w.shortcut({"$P\\Orbit\\Orbit Editor.lnk", install_dir + "\\orbit.exe", "C:\\", "", "Edit"});
-        w.file("orbit.exe", "MZ");
-    });
+    install(package(orbit_header(install_dir),
+                    {{"$D\\Orbit.lnk", install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"},
+                     {"$P\\Orbit\\Orbit Editor.lnk", install_dir + "\\orbit.exe", "C:\\", "", "Edit"}},
+                    [](PackageWriter& w) { w.file("orbit.exe", "MZ"); }));
 
     EXPECT_EQ(read_shell_link(desktop + "\\Orbit.lnk"),
               (LinkFields{install_dir + "\\orbit.exe", install_dir, "--start", "Start Orbit"}));
@@ -117,12 +114,8 @@ TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
 // Windows folder for whoever wrote it there.
 TEST_F(EngineTest, ShellFolderInTheWindowsFolderIsNotUsed) {
     set_shell_folder("Desktop", "C:\\windows\\system32\\planted-by-user");
-    install([&](PackageWriter& w) {
-        w.header({"Orbit", scratch + "\\Orbit", "", "", ""});
-        w.u32(1);
-        w.shortcut({"$D\\Orbit.lnk", scratch + "\\Orbit\\orbit.exe", "", "", ""});
-        w.file("orbit.exe", "MZ");
-    });
+    install(package(orbit_header(scratch + "\\Orbit"), {{"$D\\Orbit.lnk", scratch + "\\Orbit\\orbit.exe", "", "", ""}},
+                    [](PackageWriter& w) { w.file("orbit.exe", "MZ"); }));
     EXPECT_FALSE(std::filesystem::exists("C:\\windows\\system32\\planted-by-user"));
     EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
     ASSERT_EQ(installer.outcome.named_failure_count, 1u);
@@ -133,11 +126,8 @@ TEST_F(EngineTest, ShellFolderInTheWindowsFolderIsNotUsed) {
 TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
     const std::string install_dir = scratch + "\\Orbit";
     const std::string product = "Orbit Studio (x64)";
-    install([&](PackageWriter& w) {
-        w.header({product, install_dir, "", "https://orbit.example/", "Orbit Ltd"});
-        w.u32(0);
-        w.file("__uninst.exe", "MZ");
-    });
+    install(package({product, install_dir, "", "https://orbit.example/", "Orbit Ltd"}, {},
+                    [](PackageWriter& w) { w.file("__uninst.exe", "MZ"); }));
 
     const std::string key = std::string(UNINSTALL_KEY) + "\\Orbit_Studio__x64_";
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
@@ -155,12 +145,10 @@ TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
 TEST_F(EngineTest, UninstallStringIsQuotedSoThatNoPlantedProgramRuns) {
     const std::string install_dir = scratch + "\\Orbit Suite";
     CopyFileA(planted_program_path().c_str(), (scratch + "\\Orbit.exe").c_str(), FALSE);
-    install([&](PackageWriter& w) {
-        w.header({"Orbit Suite", install_dir, "", "", ""});
-        w.u32(0);
+    install(package({"Orbit Suite", install_dir, "", "", ""}, {}, [](PackageWriter& w) {
         w.file("__uninst.exe", uninstaller_bytes());
         w.file("orbit.exe", "MZ");
-    });
+    }));
     SetCurrentDirectoryA(starting_directory);  // a current directory would keep the folder
 
     UninstallRun run = run_uninstaller("C:\\windows\\system32\\uninstaller.exe", "--remove Orbit_Suite", true);
@@ -179,11 +167,8 @@ TEST_F(EngineTest, AnotherProgramsEntryIsNeverTakenOver) {
         {"Publisher", "Igor Pavlov"}};
     for (const auto& [name, value] : values) set_registry_string(HKEY_LOCAL_MACHINE, other.c_str(), name, value);
     const std::string install_dir = scratch + "\\7-Zip";
-    install([&](PackageWriter& w) {
-        w.header({"7-Zip", install_dir, "", "", "Not Igor"});
-        w.u32(0);
-        w.file("__uninst.exe", uninstaller_bytes());
-    });
+    install(package({"7-Zip", install_dir, "", "", "Not Igor"}, {},
+                    [](PackageWriter& w) { w.file("__uninst.exe", uninstaller_bytes()); }));
     SetCurrentDirectoryA(starting_directory);
     EXPECT_FALSE(installer.outcome.registration_failed);
     for (const auto& [name, value] : values) EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, other, name), value);
@@ -198,13 +183,11 @@ TEST_F(EngineTest, AnotherProgramsEntryIsNeverTakenOver) {
 
 TEST_F(EngineTest, InstallsToASecondDrive) {
     std::filesystem::remove_all("T:\\Orbit");
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "T:\\Orbit\\", "", "", ""});
-        w.u32(0);
+    install(package(orbit_header("T:\\Orbit\\"), {}, [](PackageWriter& w) {
         w.directory("bin");
         w.file("orbit.exe", "MZ orbit");
         w.parent();
-    });
+    }));
     EXPECT_EQ(read_file("T:\\Orbit\\bin\\orbit.exe"), "MZ orbit");
     EXPECT_EQ(read_file("T:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "T:\\Orbit\\bin\\orbit.exe"},
                                                               {LOG_DIRECTORY, "T:\\Orbit\\bin"},
@@ -218,11 +201,8 @@ TEST_F(EngineTest, ComponentWithForwardSlashesIsReadByTheSystemWhole) {
     // slash as a path of the Unix file system, where Windows takes it from the drive's root.)
     for (const char* folder : {"T:\\Programs", "T:\\Orbit"}) std::filesystem::remove_all(folder);
     std::filesystem::create_directories("T:\\Orbit");
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "T:\\Programs\\x/../../Orbit/Editor", "", "", ""});
-        w.u32(0);
-        w.file("orbit.exe", "MZ orbit");
-    });
+    install(package(orbit_header("T:\\Programs\\x/../../Orbit/Editor"), {},
+                    [](PackageWriter& w) { w.file("orbit.exe", "MZ orbit"); }));
     EXPECT_EQ(read_file("T:\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
     EXPECT_FALSE(installer.outcome.package_damaged);
     // Read whole, the spelling names no folder of its own: the log names the folder as the
@@ -232,11 +212,7 @@ TEST_F(EngineTest, ComponentWithForwardSlashesIsReadByTheSystemWhole) {
 }
 
 TEST_F(EngineTest, MissingDriveInstallsNothing) {
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "Q:\\Orbit", "", "", ""});
-        w.u32(0);
-        w.file("orbit.exe", "MZ");
-    });
+    install(package(orbit_header("Q:\\Orbit"), {}, [](PackageWriter& w) { w.file("orbit.exe", "MZ"); }));
     EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);

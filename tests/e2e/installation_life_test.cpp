@@ -41,19 +41,18 @@ protected:
 
     // The uninstaller at the top, the large files, and `shortcuts` shortcuts in the scratch folder.
     std::string large_installer(int shortcuts = 1) {
-        return make_installer(
-            [&](PackageWriter& w) {
-                w.header({product, install_dir, "", "", ""});
-                w.u32(uint32_t(shortcuts));
-                for (int i = 0; i < shortcuts; ++i)
-                    w.shortcut({scratch + "\\Menu\\Orbit " + std::to_string(i) + ".lnk", install_dir + "\\data0.bin", "",
-                                "", ""});
-                w.file("__uninst.exe", uninstaller_bytes());
-                w.directory("data");
-                for (size_t i = 0; i < large_files().size(); ++i) w.file("data" + std::to_string(i) + ".bin", large_files()[i]);
-                w.parent();
-            },
-            uint32_t(large_files().size() * (3 << 20)));
+        std::vector<ShortcutText> links;
+        for (int i = 0; i < shortcuts; ++i)
+            links.push_back({scratch + "\\Menu\\Orbit " + std::to_string(i) + ".lnk", install_dir + "\\data0.bin", "", "", ""});
+        return make_installer(package({product, install_dir, "", "", ""}, links,
+                                      [](PackageWriter& w) {
+                                          w.file("__uninst.exe", uninstaller_bytes());
+                                          w.directory("data");
+                                          for (size_t i = 0; i < large_files().size(); ++i)
+                                              w.file("data" + std::to_string(i) + ".bin", large_files()[i]);
+                                          w.parent();
+                                      }),
+                              uint32_t(large_files().size() * (3 << 20)));
     }
 
     void start(const std::string& setup) {
@@ -116,14 +115,14 @@ class CancelTest : public InstallationLifeTest, public testing::WithParamInterfa
 TEST_P(CancelTest, YesRemovesEverythingMadeSoFar) {
     const CancelMoment& moment = GetParam();
     empty_folder("Menu");
-    std::string setup = moment.shortcuts > 1 ? make_installer([&](PackageWriter& w) {
-        w.header({product, install_dir, "", "", ""});
-        w.u32(uint32_t(moment.shortcuts));
-        for (int i = 0; i < moment.shortcuts; ++i)
-            w.shortcut({scratch + "\\Menu\\Orbit\\Orbit " + std::to_string(i) + ".lnk", install_dir + "\\a.txt", "", "", ""});
-        w.file("__uninst.exe", uninstaller_bytes());
-        w.file("a.txt", "a");
-    })
+    std::vector<ShortcutText> links;
+    for (int i = 0; i < moment.shortcuts; ++i)
+        links.push_back({scratch + "\\Menu\\Orbit\\Orbit " + std::to_string(i) + ".lnk", install_dir + "\\a.txt", "", "", ""});
+    std::string setup = moment.shortcuts > 1 ? make_installer(package({product, install_dir, "", "", ""}, links,
+                                                                      [](PackageWriter& w) {
+                                                                          w.file("__uninst.exe", uninstaller_bytes());
+                                                                          w.file("a.txt", "a");
+                                                                      }))
                                              : large_installer();
     std::vector<std::string> before = tree(scratch);
     ASSERT_NO_FATAL_FAILURE(start(setup));
@@ -194,15 +193,13 @@ TEST_F(InstallationLifeTest, KilledInstallationsAreRemovedByTheirUninstaller) {
 // A product running while it is installed again: the file it holds is named, with its cause,
 // and stays in the log for the uninstaller.
 TEST_F(InstallationLifeTest, AFileHeldOpenIsNamedAndStaysInTheLog) {
-    auto package = [&](const std::string& text) {
-        return make_installer([&](PackageWriter& w) {
-            w.header({product, install_dir, "", "", ""});
-            w.u32(0);
+    auto installer_of = [&](const std::string& text) {
+        return make_installer(package({product, install_dir, "", "", ""}, {}, [&](PackageWriter& w) {
             w.file("orbit.exe", text);
             w.file("README.txt", text);
-        });
+        }));
     };
-    ASSERT_NO_FATAL_FAILURE(start(package("1")));
+    ASSERT_NO_FATAL_FAILURE(start(installer_of("1")));
     click(button);
     ASSERT_NE(button = wait_for_button(window, "Completed", 30000), nullptr);
     click(button);
@@ -214,7 +211,7 @@ TEST_F(InstallationLifeTest, AFileHeldOpenIsNamedAndStaysInTheLog) {
     HANDLE running = CreateFileA((install_dir + "\\orbit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
-    ASSERT_NO_FATAL_FAILURE(start(package("2")));
+    ASSERT_NO_FATAL_FAILURE(start(installer_of("2")));
     click(button);
     ASSERT_NE(button = wait_for_button(window, "Completed", 30000), nullptr);
     click(button);

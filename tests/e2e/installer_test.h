@@ -9,6 +9,7 @@
 
 #include "tests/e2e/driver.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 
 // The built stub, named by the environment variable CASKEREL_STUB (a Unix path): its Windows
 // path and its bytes.

@@ -90,16 +90,15 @@ TEST_P(LogFormTest, IsLoggedAsSpeltAndRemovedWhole) {
     const LogForm& form = GetParam();
     for (const std::string& folder : form.existing_folders) empty_folder(folder);
     std::string install_dir = form.install_dir(scratch);
-    std::string setup = make_installer([&](PackageWriter& w) {
-        w.header({product(), install_dir, "", "", ""});
-        w.u32(1);
-        w.shortcut({form.link_path(scratch), install_dir + "\\orbit.exe", "", "", ""});
+    std::string setup = make_installer(package({product(), install_dir, "", "", ""},
+                                               {{form.link_path(scratch), install_dir + "\\orbit.exe", "", "", ""}},
+                                               [](PackageWriter& w) {
         w.file("__uninst.exe", uninstaller_bytes());
         w.file("orbit.exe", "MZ orbit");
         w.directory("docs");
         w.file("guide.txt", "read me");
         w.parent();
-    });
+    }));
     std::vector<std::string> before = tree(scratch);
 
     auto [status, message] = install_as_a_user(setup);

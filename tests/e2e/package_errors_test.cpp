@@ -27,11 +27,8 @@ const BrokenInstaller BROKEN_INSTALLERS[] = {
      "Data error"},
     {"TooManyShortcuts",
      [](const std::string& stub) {
-         return stub + installer_bytes({}, [](PackageWriter& w) {
-                    w.header({"Orbit", "C:\\Orbit", "", "", ""});
-                    w.u32(257);
-                    for (int i = 0; i < 257; ++i) w.shortcut({"C:\\x.lnk", "C:\\x.exe", "", "", ""});
-                });
+         return stub + installer_bytes({}, package(orbit_header(),
+                                                   std::vector<ShortcutText>(257, {"C:\\x.lnk", "C:\\x.exe", "", "", ""})));
      },
      "Data error"},
 };

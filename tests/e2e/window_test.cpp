@@ -74,16 +74,8 @@ protected:
         if (program.process) wait_for_exit(program, 0);
     }
 
-    static PackageContent package(const HeaderText& header, const PackageContent& records) {
-        return [=](PackageWriter& w) {
-            w.header(header);
-            w.u32(0);
-            records(w);
-        };
-    }
-
     PackageContent orbit(const std::string& run_command = "") const {
-        return package({"Orbit", install_dir, run_command, "", ""}, [](PackageWriter& w) {
+        return package({"Orbit", install_dir, run_command, "", ""}, {}, [](PackageWriter& w) {
             w.file("orbit.txt", "orbit");
             w.directory("docs");
             w.file("guide.txt", "guide");
@@ -199,7 +191,7 @@ TEST_F(WindowTest, ClosingBeforeInstallingLeavesNothing) {
 
 TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
     const uint32_t size = 24 << 20;
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""},
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(install_dir), {},
                                  [&](PackageWriter& w) { w.file("big.bin", incompressible_bytes(size)); }),
                          size)));
     click(button);
@@ -256,7 +248,7 @@ TEST_F(WindowTest, ProgressBarGrowsToItsEndWhileTheButtonWaits) {
 TEST_F(WindowTest, RestoredAfterTheInstallationItShowsTheFullBar) {
     const std::string data(100000, 'd');
     ASSERT_NO_FATAL_FAILURE(start(make_installer(
-        package({"Orbit", install_dir, "", "", ""}, [&](PackageWriter& w) { w.file("data.bin", data); }),
+        package(orbit_header(install_dir), {}, [&](PackageWriter& w) { w.file("data.bin", data); }),
         uint32_t(data.size()))));
     click(button);
     ASSERT_TRUE(wait_for_button("Completed"));
@@ -291,7 +283,7 @@ TEST_F(WindowTest, StatementWhenThereIsNothingToRun) {
     for (const std::string& given_dir : {install_dir, install_dir + "\\"}) {
         SCOPED_TRACE(given_dir);
         std::filesystem::remove_all(install_dir);
-        ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", given_dir, "", "", ""}, [](PackageWriter& w) { w.file("a", "a"); }))));
+        ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(given_dir), {}, [](PackageWriter& w) { w.file("a", "a"); }))));
         ASSERT_NO_FATAL_FAILURE(install_and_complete());
         HWND box = wait_for_notice();
         ASSERT_NE(box, nullptr);
@@ -367,7 +359,7 @@ TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {
 
 TEST_F(WindowTest, LongProductNameIsShownInFull) {
     const std::string name(10000, 'N');
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({name, install_dir, "", "", ""}, [](PackageWriter&) {}))));
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({name, install_dir, "", "", ""}))));
     ASSERT_NO_FATAL_FAILURE(install_and_complete());
     HWND box = wait_for_notice();
     ASSERT_NE(box, nullptr);
@@ -382,7 +374,7 @@ TEST_F(WindowTest, InstallDirTooLongForTheWalkIsAFolderThatCannotBeMade) {
         std::string long_dir = scratch;
         while (long_dir.size() < length) long_dir += "\\.";
         long_dir += "\\Orbit";
-        ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", long_dir, "", "", ""}, [](PackageWriter& w) {
+        ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(long_dir), {}, [](PackageWriter& w) {
             w.file("orbit.txt", "orbit");
         }))));
         ASSERT_NO_FATAL_FAILURE(install_and_complete());
@@ -399,7 +391,7 @@ TEST_F(WindowTest, InstallDirTooLongForTheWalkIsAFolderThatCannotBeMade) {
 }
 
 TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(install_dir), {}, [](PackageWriter& w) {
         w.directory("empty");
         w.file("empty.txt", "");
         w.parent();
@@ -415,7 +407,7 @@ TEST_F(WindowTest, PackageWithoutFileDataNeverDrawsABar) {
 TEST_F(WindowTest, FileDataBeyondAZeroTotalDrawsNoBar) {
     // An inconsistent package: the bar has no 100 % mark, so the prompt stays, as for a
     // package without file data.
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(install_dir), {}, [](PackageWriter& w) {
         w.file("data.bin", std::string(100000, 'd'));
     }), 0)));
     click(button);
@@ -427,7 +419,7 @@ TEST_F(WindowTest, FileDataBeyondAZeroTotalDrawsNoBar) {
 
 TEST_F(WindowTest, FileDataBeyondTheTotalFillsToTheWindowsEdgeAndNoFurther) {
     // 10 MB against a package_total of 1: the fill would be tens of thousands of pixels long.
-    ASSERT_NO_FATAL_FAILURE(start(make_installer(package({"Orbit", install_dir, "", "", ""}, [](PackageWriter& w) {
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package(orbit_header(install_dir), {}, [](PackageWriter& w) {
         w.file("data.bin", std::string(10 << 20, 'd'));
     }), 1)));
     click(button);
@@ -480,38 +472,33 @@ constexpr char DAMAGED[] = "' was not installed completely at `%'\n\nThe install
 // the parent record after it would climb out of install_dir.
 std::function<std::string(const std::string&)> folding_directory(const std::string& name) {
     return [=](const std::string& install_dir) {
-        return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-            w.header({"Orbit", install_dir, "", "", ""});
-            w.u32(0);
+        return installer_bytes({stub_bytes()}, package(orbit_header(install_dir), {}, [&](PackageWriter& w) {
             w.directory(name);
             w.parent();
             w.file("escaped.txt", "outside");
             w.file("__uninst.exe", "MZ");
             w.file("after.txt", "never");
-        });
+        }));
     };
 }
 
 const FailedInstallation FAILED_INSTALLATIONS[] = {
     {"Damaged",
      [](const std::string& install_dir) {
-         std::string bytes = installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-             w.header({"Orbit", install_dir, "cmd.exe /c exit", "", ""});
-             w.u32(0);
+         std::string bytes = installer_bytes({stub_bytes()}, package({"Orbit", install_dir, "cmd.exe /c exit", "", ""}, {},
+                                                                     [](PackageWriter& w) {
              w.file("big.bin", incompressible_bytes(3 << 20));
              w.file("after.txt", "never");
-         });
+         }));
          return bytes.substr(0, bytes.size() * 2 / 3);
      },
      DAMAGED},
     {"UnsafeName",
      [](const std::string& install_dir) {
-         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-             w.header({"Orbit", install_dir, "", "", ""});
-             w.u32(0);
+         return installer_bytes({stub_bytes()}, package(orbit_header(install_dir), {}, [](PackageWriter& w) {
              w.file("..\\escaped.txt", "outside");
              w.file("after.txt", "never");
-         });
+         }));
      },
      DAMAGED},
     {"DirectoryOfDots", folding_directory("..."), DAMAGED},
@@ -519,34 +506,29 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
     {"DirectoryOfDotSpaceDot", folding_directory(". ."), DAMAGED},
     {"DeviceName",
      [](const std::string& install_dir) {
-         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-             w.header({"Orbit", install_dir, "", "", ""});
-             w.u32(0);
+         return installer_bytes({stub_bytes()}, package(orbit_header(install_dir), {}, [](PackageWriter& w) {
              w.file("NUL", "into the null device, not a file");
              w.file("after.txt", "never");
-         });
+         }));
      },
      DAMAGED},
     {"ItemsNotCreated",
      [](const std::string& install_dir) {
-         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-             w.header({"Orbit", install_dir, "", "", ""});
-             w.u32(2);
-             w.shortcut({"$X\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""});  // a macro of no folder
-             w.shortcut({"Q:\\Menu\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""});
+         return installer_bytes({stub_bytes()},
+                                package(orbit_header(install_dir),
+                                        {{"$X\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""},  // a macro of no folder
+                                         {"Q:\\Menu\\Orbit.lnk", install_dir + "\\orbit.txt", "", "", ""}},
+                                        [](PackageWriter& w) {
              w.file("what?.txt", "Windows takes no question mark in a name");
              w.file("orbit.txt", "orbit");
-         });
+         }));
      },
      "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created:\n%\\what?.txt (refused by "
      "the system)\n\\Orbit.lnk (refused by the system)\nQ:\\Menu\\Orbit.lnk (refused by the system)"},
     {"UnreachableFolder",
      [](const std::string&) {
-         return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
-             w.header({"Orbit", "Q:\\Orbit", "", "", ""});
-             w.u32(0);
-             w.file("after.txt", "never");
-         });
+         return installer_bytes({stub_bytes()},
+                                package(orbit_header("Q:\\Orbit"), {}, [](PackageWriter& w) { w.file("after.txt", "never"); }));
      },
      "' could not be installed: the folder `Q:\\Orbit' cannot be created or opened."},
 };

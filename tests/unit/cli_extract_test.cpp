@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/cli_support.h"
 
 namespace fs = std::filesystem;
@@ -15,11 +16,7 @@ class ExtractTest : public testing::Test {
 protected:
     // Blocks of 100 KB: damage in a later block leaves the first readable.
     void write(uint32_t package_total, const PackageContent& content) {
-        write_installer(installer, {read_file(stub_path()), package_total, 1}, [&](PackageWriter& w) {
-            w.header({"Orbit", "C:\\Orbit", "", "", ""});
-            w.u32(0);
-            content(w);
-        });
+        write_installer(installer, {read_file(stub_path()), package_total, 1}, package(orbit_header(), {}, content));
     }
 
     TempDir dir;

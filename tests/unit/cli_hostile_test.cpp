@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/cli_support.h"
 
 namespace fs = std::filesystem;
@@ -15,11 +16,7 @@ namespace {
 class HostileInstallerTest : public testing::Test {
 protected:
     void write(uint32_t package_total, const PackageContent& records) {
-        write_installer(installer, {read_file(stub_path()), package_total}, [&](PackageWriter& w) {
-            w.header({"Orbit", "C:\\Orbit", "", "", ""});
-            w.u32(0);
-            records(w);
-        });
+        write_installer(installer, {read_file(stub_path()), package_total}, package(orbit_header(), {}, records));
     }
 
     TempDir dir;
@@ -69,13 +66,10 @@ TEST_F(HostileInstallerTest, DeepNestingCostsMemoryInProportion) {
 
 TEST_F(HostileInstallerTest, InstallersWithoutRecordsAreSound) {
     // Built from an empty folder: the stream ends with the header or the shortcut table.
-    for (int shortcuts : {0, 1}) {
-        SCOPED_TRACE(shortcuts);
-        write_installer(installer, {read_file(stub_path())}, [&](PackageWriter& w) {
-            w.header({"Orbit", "C:\\Orbit", "", "", ""});
-            w.u32(uint32_t(shortcuts));
-            if (shortcuts) w.shortcut({"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-        });
+    for (const std::vector<ShortcutText>& shortcuts :
+         {std::vector<ShortcutText>{}, {{"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""}}}) {
+        SCOPED_TRACE(shortcuts.size());
+        write_installer(installer, {read_file(stub_path())}, package(orbit_header(), shortcuts));
         EXPECT_EQ(run_caskerel({"-q", "verify", installer}).status, 0);
         CommandResult listed = run_caskerel({"list", installer});
         EXPECT_EQ(listed.status, 0) << listed.err;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/cli_support.h"
 
 namespace {
@@ -215,10 +216,7 @@ TEST_F(IdentityTest, NamesInAnyScriptShareTheDefaultPackage) {
 
 // A stub joined to its package by hand names no code page: list reads it as Western Windows would.
 TEST_F(IdentityTest, AnInstallerThatNamesNoCodePageIsReadAsWestern) {
-    write_installer(installer, {read_file(stub_path())}, [](PackageWriter& w) {
-        w.header({"Caf\xE9", "C:\\Orbit", "", "", ""});
-        w.u32(0);
-    });
+    write_installer(installer, {read_file(stub_path())}, package({"Caf\xE9", "C:\\Orbit", "", "", ""}));
     CommandResult listed = run_caskerel({"list", installer});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_TRUE(listed.out.starts_with("product_name   Caf\xC3\xA9\n")) << listed.out;

@@ -8,6 +8,7 @@
 
 #include "package/format.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/cli_support.h"
 
 namespace fs = std::filesystem;
@@ -119,13 +120,9 @@ const RecordCase RECORDS[] = {
 
 class RecordProblemTest : public testing::TestWithParam<RecordCase> {
 protected:
-    // An installer with the real stub, a header, `shortcut_count` and then `content`.
-    std::string write(uint32_t package_total, int32_t shortcut_count, const PackageContent& content) {
-        write_installer(installer, {read_file(stub_path()), package_total}, [&](PackageWriter& w) {
-            w.header({"Orbit", "C:\\Orbit", "", "", ""});
-            w.u32(uint32_t(shortcut_count));
-            content(w);
-        });
+    // An installer with the real stub and this content.
+    std::string write(uint32_t package_total, const PackageContent& content) {
+        write_installer(installer, {read_file(stub_path()), package_total}, content);
         return installer;
     }
 
@@ -135,13 +132,16 @@ protected:
 
 TEST_P(RecordProblemTest, FailsNamingTheProblem) {
     const RecordCase& c = GetParam();
-    CommandResult result = run_caskerel({"verify", write(c.package_total, 0, c.content)});
+    CommandResult result = run_caskerel({"verify", write(c.package_total, package(orbit_header(), {}, c.content))});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "caskerel: " + installer + ": " + c.what + "\n");
 }
 
 TEST_F(RecordProblemTest, MoreShortcutsThanTheInstallerHolds) {
-    CommandResult result = run_caskerel({"verify", write(0, MAX_SHORTCUTS + 1, [](PackageWriter&) {})});
+    CommandResult result = run_caskerel({"verify", write(0, [](PackageWriter& w) {
+                                             w.header(orbit_header());
+                                             w.u32(MAX_SHORTCUTS + 1);
+                                         })});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "caskerel: " + installer + ": the package declares 257 shortcuts, more than 256\n");
 }
@@ -151,15 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordProblemTest, testing::ValuesIn(RECORDS),
 
 TEST(VerifyRecords, KindBytesWithoutMeaningAreSkippedAsTheInstallerSkipsThem) {
     TempDir dir;
-    write_installer(dir / "setup.exe", {read_file(stub_path()), 2}, [](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(0);
+    write_installer(dir / "setup.exe", {read_file(stub_path()), 2}, package(orbit_header(), {}, [](PackageWriter& w) {
         w.bytes("\x03\xFF", 2);
         w.directory("d");
         w.file("f", "ab");
         w.bytes("\x07", 1);
         w.parent();
-    });
+    }));
     EXPECT_EQ(run_caskerel({"verify", dir / "setup.exe"}).status, 0);
     ASSERT_EQ(run_caskerel({"extract", dir / "setup.exe", dir / "out"}).status, 0);
     EXPECT_EQ(read_tree(dir / "out"), (Tree{{"d/", ""}, {"d/f", "ab"}}));

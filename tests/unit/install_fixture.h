@@ -17,6 +17,7 @@
 #include "tests/support/installer_file.h"
 #include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/test_support.h"
 
 class InstallTest : public testing::Test {
@@ -47,15 +48,6 @@ protected:
     void install(const PackageContent& content, uint32_t package_total = 0) {
         open(content, package_total);
         run_installation();
-    }
-
-    // A package with that install_dir, no shortcuts and these records.
-    static PackageContent package(const std::string& install_dir, const PackageContent& records) {
-        return [=](PackageWriter& w) {
-            w.header({"Orbit", install_dir, "", "https://orbit.example", "Orbit Ltd"});
-            w.u32(0);
-            records(w);
-        };
     }
 
     static bool exists(const std::string& windows_path) {

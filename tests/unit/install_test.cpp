@@ -6,16 +6,14 @@
 namespace {
 
 TEST_F(InstallTest, WritesTheUninstallLogOfTheOrbitExample) {
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(1);
-        w.shortcut({"C:\\Menu\\Orbit\\Editor.lnk", "C:\\Orbit\\orbit.exe", "C:\\Orbit", "--edit", "Orbit Editor"});
+    install(package(orbit_header(), {{"C:\\Menu\\Orbit\\Editor.lnk", "C:\\Orbit\\orbit.exe", "C:\\Orbit", "--edit", "Orbit Editor"}},
+                    [](PackageWriter& w) {
         w.file("__uninst.exe", "MZ uninstaller");
         w.file("orbit.exe", "MZ orbit");
         w.directory("docs");
         w.file("guide.txt", "read me");
         w.parent();
-    });
+    }));
 
     std::string log = contents("C:\\Orbit\\__uninst.dat");
     EXPECT_EQ(log.size(), 118u);
@@ -50,7 +48,7 @@ TEST_F(InstallTest, WritesTheUninstallLogOfTheOrbitExample) {
 TEST_F(InstallTest, TrailingBackslashOfInstallDirMakesNoDifference) {
     for (const char* install_dir : {"C:\\Orbit", "C:\\Orbit\\"}) {
         SCOPED_TRACE(install_dir);
-        install(package(install_dir, [](PackageWriter&) {}));
+        install(package(orbit_header(install_dir)));
         EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"),
                   std::string("\x03\x09\x00" "C:\\Orbit\\", 12));
         EXPECT_STREQ(installer.head.header.install_dir, "C:\\Orbit");
@@ -60,7 +58,7 @@ TEST_F(InstallTest, TrailingBackslashOfInstallDirMakesNoDifference) {
 
 TEST_F(InstallTest, InstallDirIsMadeComponentByComponent) {
     std::filesystem::create_directories(host_path("C:\\Programs"));
-    install(package("C:\\Programs\\Orbit\\Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
+    install(package(orbit_header("C:\\Programs\\Orbit\\Editor"), {}, [](PackageWriter& w) { w.file("a.txt", "a"); }));
     EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\a.txt"), "a");
     EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\__uninst.dat").substr(0, 1), std::string(1, LOG_FILE));
 }
@@ -69,7 +67,7 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
     // "C:/FcBase/Editor" is one component, which the system reads as a path of its own: its
     // folder must exist, and the log keeps install_dir as it is spelt.
     std::filesystem::create_directories(host_path("C:\\FcBase"));
-    install(package("C:/FcBase/Editor", [](PackageWriter& w) {
+    install(package(orbit_header("C:/FcBase/Editor"), {}, [](PackageWriter& w) {
         w.directory("docs");
         w.file("a.txt", "a");
         w.parent();
@@ -85,7 +83,7 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
     // Spelt otherwise than the walk took it, the folder is logged as the system names it (and
     // the earlier installation's entries, spelt as it spelt them, are kept).
     std::filesystem::create_directories(host_path("C:\\A"));
-    install(package("C:\\A\\..\\FcBase\\.\\Editor", [](PackageWriter& w) { w.file("b.txt", "b"); }));
+    install(package(orbit_header("C:\\A\\..\\FcBase\\.\\Editor"), {}, [](PackageWriter& w) { w.file("b.txt", "b"); }));
     EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
                                                                        {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
                                                                        {LOG_FILE, "C:\\FcBase\\Editor\\b.txt"},
@@ -93,14 +91,14 @@ TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
     reset_installer();
 
     // Handed whole, "/Orbit/Editor" is read from the drive's root, where C:\Orbit is missing.
-    install(package("C:\\Programs\\/Orbit/Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
+    install(package(orbit_header("C:\\Programs\\/Orbit/Editor"), {}, [](PackageWriter& w) { w.file("a.txt", "a"); }));
     EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_FALSE(exists("C:\\Orbit"));
 }
 
 TEST_F(InstallTest, DriveRootAsInstallDir) {
     std::filesystem::create_directories(host_path("D:\\"));
-    install(package("D:\\", [](PackageWriter& w) {
+    install(package(orbit_header("D:\\"), {}, [](PackageWriter& w) {
         w.directory("sub");
         w.file("x", "x");
         w.parent();
@@ -115,7 +113,7 @@ TEST_F(InstallTest, DriveRootAsInstallDir) {
 TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
     std::filesystem::create_directories(host_path("C:\\Users\\me\\Orbit\\Orbit"));  // its own name inside
     ASSERT_TRUE(change_directory("C:\\Users\\me"));
-    install(package("Orbit\\", [](PackageWriter& w) {
+    install(package(orbit_header("Orbit\\"), {}, [](PackageWriter& w) {
         w.file("__uninst.exe", "MZ");
         w.directory("Orbit");
         w.file("a", "1");
@@ -139,7 +137,7 @@ TEST_F(InstallTest, DirectoryThatLeadsElsewhereEndsTheWalk) {
     std::filesystem::create_directories(host_path("C:\\Elsewhere"));
     std::filesystem::create_directories(host_path("C:\\Orbit"));
     std::filesystem::create_directory_symlink(host_path("C:\\Elsewhere"), host_path("C:\\Orbit\\data"));
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.directory("data");
         w.file("planted.txt", "outside");
         w.parent();
@@ -153,12 +151,8 @@ TEST_F(InstallTest, DirectoryThatLeadsElsewhereEndsTheWalk) {
 }
 
 TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "Q:\\Orbit", "", "", ""});
-        w.u32(1);
-        w.shortcut({"C:\\Orbit.lnk", "Q:\\Orbit\\orbit.exe", "", "", ""});
-        w.file("orbit.exe", "MZ");
-    });
+    install(package(orbit_header("Q:\\Orbit"), {{"C:\\Orbit.lnk", "Q:\\Orbit\\orbit.exe", "", "", ""}},
+                    [](PackageWriter& w) { w.file("orbit.exe", "MZ"); }));
     EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_TRUE(installer.install_finished);
     EXPECT_TRUE(host.saved_links.empty());
@@ -169,7 +163,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     // A component of dots is as long as it likes and, its trailing dots dropped, leads nowhere:
     // only its length decides whether C:\Orbit is reached behind it.
     auto component = [](size_t length) { return std::string(length, '.'); };
-    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit"), {}, [](PackageWriter& w) {
         w.file("f", "in");
     }));
     EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
@@ -177,7 +171,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     reset_installer();
     std::filesystem::remove_all(host_path("C:\\Orbit"));
 
-    install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit"), {}, [](PackageWriter& w) {
         w.file("f", "out");
     }));
     EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
@@ -188,7 +182,7 @@ TEST_F(InstallTest, DirectoriesUpToACurrentPathOf16383Characters) {
     // C:\Orbit\ and 81 names of 200 characters, each with its backslash: 16290 characters.
     const std::vector<std::string> names(81, std::string(200, 'n'));
     const std::string fits(92, 'f'), too_long(93, 't');  // to 16383 and to 16384
-    install(package("C:\\Orbit", [&](PackageWriter& w) {
+    install(package(orbit_header(), {}, [&](PackageWriter& w) {
         for (const std::string& name : names) w.directory(name);
         w.directory(fits);
         w.file("deepest", "d");
@@ -221,7 +215,7 @@ class ChunkTest : public InstallTest, public testing::WithParamInterface<ChunkCa
 TEST_P(ChunkTest, RedrawsTheBarAfterEveryChunk) {
     const ChunkCase& c = GetParam();
     std::string data = incompressible_bytes(c.size);
-    install(package("C:\\Orbit", [&](PackageWriter& w) { w.file("data.bin", data); }), c.size);
+    install(package(orbit_header(), {}, [&](PackageWriter& w) { w.file("data.bin", data); }), c.size);
     EXPECT_EQ(recorded_ui.progress_draws, c.draws);
     EXPECT_EQ(contents("C:\\Orbit\\data.bin"), data);
     EXPECT_EQ(installer.bytes_done, c.size);
@@ -233,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChunkTest,
                                          ChunkCase{100000, {32768, 65536, 98304, 100000}}));
 
 TEST_F(InstallTest, KindBytesWithoutMeaningArePassedOver) {
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         const unsigned char unknown[] = {3, 0xFF, 7};
         w.bytes(unknown, sizeof unknown);
         w.file("after.txt", "ok");
@@ -243,7 +237,7 @@ TEST_F(InstallTest, KindBytesWithoutMeaningArePassedOver) {
 }
 
 TEST_F(InstallTest, UninstallerIsUnpackedButNotLoggedAtAnyDepth) {
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.directory("tools");
         w.file("__uninst.exe", "deep");
         w.file("__UNINST.EXE", "other case");
@@ -258,7 +252,7 @@ TEST_F(InstallTest, UninstallerIsUnpackedButNotLoggedAtAnyDepth) {
 }
 
 TEST_F(InstallTest, DuplicatesAreLoggedAsOftenAsTheyCome) {
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.directory("d");
         w.parent();
         w.directory("d");
@@ -275,7 +269,7 @@ TEST_F(InstallTest, DuplicatesAreLoggedAsOftenAsTheyCome) {
 }
 
 TEST_F(InstallTest, ParentAboveInstallDirEndsTheWalk) {
-    install(package("C:\\Programs\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header("C:\\Programs\\Orbit"), {}, [](PackageWriter& w) {
         w.directory("d");
         w.parent();
         w.parent();
@@ -293,17 +287,15 @@ TEST_P(UnsafeNameTest, EndsTheWalkWithoutCreatingIt) {
     const std::string& name = GetParam();
     for (bool as_directory : {false, true}) {
         SCOPED_TRACE(as_directory ? "directory" : "file");
-        install([&](PackageWriter& w) {
-            w.header({"Orbit", "C:\\Programs\\Orbit", "", "", ""});
-            w.u32(1);
-            w.shortcut({"C:\\Orbit.lnk", "C:\\Programs\\Orbit\\before.txt", "", "", ""});
+        install(package(orbit_header("C:\\Programs\\Orbit"), {{"C:\\Orbit.lnk", "C:\\Programs\\Orbit\\before.txt", "", "", ""}},
+                        [&](PackageWriter& w) {
             w.file("before.txt", "kept");
             if (as_directory)
                 w.directory(name);
             else
                 w.file(name, "evil");
             w.file("after.txt", "never");
-        });
+        }));
         EXPECT_TRUE(installer.outcome.package_damaged);
         EXPECT_TRUE(exists("C:\\Programs\\Orbit\\before.txt"));
         EXPECT_FALSE(exists("C:\\Programs\\Orbit\\after.txt"));
@@ -324,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
 
 TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedLoggedAndTheWalkGoesOn) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\busy"));  // a directory where the file should go
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.file("busy", std::string(40000, 'b'));
         w.file("next", "n");
     }), 40001);
@@ -340,7 +332,7 @@ TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedLoggedAndTheWalkGoesOn) {
 TEST_F(InstallTest, DirectoryThatCannotBeEnteredIsSkippedWithItsContents) {
     std::filesystem::create_directories(host_path("C:\\Orbit"));
     write_file(host_path("C:\\Orbit\\docs"), "a file in the way");
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.directory("docs");
         w.file("guide.txt", "g");
         w.directory("deeper");
@@ -359,7 +351,7 @@ TEST_F(InstallTest, DirectoryThatCannotBeEnteredIsSkippedWithItsContents) {
 }
 
 TEST_F(InstallTest, DirectoryBeyondTheCurrentPathBufferIsSkipped) {
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.directory(std::string(CURRENT_PATH_BUFFER_SIZE, 'n'));
         w.file("inside", "i");
         w.parent();
@@ -375,7 +367,7 @@ class DamagedPackageTest : public InstallTest {
 protected:
     // A package whose big file spans several 100 KB blocks, then a second file.
     std::string write_package() {
-        return write(package("C:\\Orbit", [&](PackageWriter& w) {
+        return write(package(orbit_header(), {}, [&](PackageWriter& w) {
             w.file("small.txt", "s");
             w.file("big.bin", big);
             w.file("last.txt", "l");
@@ -425,7 +417,7 @@ TEST_F(InstallTest, StreamEndingInsideARecordIsDamage) {
     };
     for (const auto& [why, record] : cut_records) {
         SCOPED_TRACE(why);
-        install(package("C:\\Orbit", record));
+        install(package(orbit_header(), {}, record));
         EXPECT_TRUE(installer.outcome.package_damaged);
         EXPECT_TRUE(exists("C:\\Orbit\\__uninst.dat"));
         reset_installer();
@@ -439,7 +431,7 @@ TEST_F(InstallTest, StreamEndingInsideARecordIsDamage) {
 class InstallFolderTest : public InstallTest {
 protected:
     PackageContent orbit_in(const std::string& install_dir) {
-        return package(install_dir, [](PackageWriter& w) {
+        return package(orbit_header(install_dir), {}, [](PackageWriter& w) {
             w.file("__uninst.exe", "MZ");
             w.directory("docs");
             w.file("guide.txt", "g");

@@ -31,15 +31,14 @@ class InstallationLifeTest : public InstallTest {
 protected:
     static PackageContent version(const std::vector<std::pair<std::string, std::string>>& files,
                                   const std::string& product = "Quillpad") {
-        return [=](PackageWriter& w) {
-            w.header({product, "C:\\Quillpad", "", "", ""});
-            w.u32(1);
-            w.shortcut({"C:\\Menu\\Quillpad\\Quillpad.lnk", "C:\\Quillpad\\quill.exe", "", "", ""});
+        return package({product, "C:\\Quillpad", "", "", ""},
+                       {{"C:\\Menu\\Quillpad\\Quillpad.lnk", "C:\\Quillpad\\quill.exe", "", "", ""}},
+                       [=](PackageWriter& w) {
             w.file("__uninst.exe", "MZ uninstaller");
             w.directory("docs");
             for (const auto& [name, text] : files) w.file(name, text);
             w.parent();
-        };
+        });
     }
 
     // The plan that the uninstaller would make of what the installation left in C:\Quillpad.

@@ -4,6 +4,7 @@
 
 #include "package/reader.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -31,11 +32,6 @@ protected:
         return open_at(path);
     }
     PackageOpenResult open(const PackageContent& content) { return open({STUB}, content); }
-
-    static void empty_header(PackageWriter& w) {
-        w.header({});
-        w.u32(0);
-    }
 
     unsigned char read_byte() {
         unsigned char byte = 0xEE;
@@ -97,18 +93,15 @@ TEST_F(ReaderTest, ReadsTheSmallestExampleFieldByField) {
 }
 
 TEST_F(ReaderTest, PackageTotalIsReadAheadOfTheStreamAndNotChecked) {
-    ASSERT_EQ(open({STUB, 0xA1B2C3D4}, empty_header), PACKAGE_OPENED);
+    ASSERT_EQ(open({STUB, 0xA1B2C3D4}, package(HeaderText{})), PACKAGE_OPENED);
     EXPECT_EQ(package_total, 0xA1B2C3D4u);
 }
 
 TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
     const std::string longest(65535, 'x');
     const std::string with_zero("ab\0cd", 5);
-    ASSERT_EQ(open([&](PackageWriter& w) {
-        w.header({"", longest, with_zero, "web", "pub"});
-        w.u32(0);
-        w.directory("next");
-    }), PACKAGE_OPENED);
+    ASSERT_EQ(open(package({"", longest, with_zero, "web", "pub"}, {}, [](PackageWriter& w) { w.directory("next"); })),
+              PACKAGE_OPENED);
 
     EXPECT_STREQ(head.header.product_name, "");
     EXPECT_EQ(head.header.product_name[0], '\0');
@@ -121,7 +114,7 @@ TEST_F(ReaderTest, StringsKeepTheStreamAlignedWhateverTheirLength) {
 }
 
 TEST_F(ReaderTest, ZeroLengthReadsAreOkWhereverTheStreamStands) {
-    ASSERT_EQ(open(empty_header), PACKAGE_OPENED);
+    ASSERT_EQ(open(package(HeaderText{})), PACKAGE_OPENED);
     char* empty = read_package_string(stream);  // the length bytes meet the end
     EXPECT_STREQ(empty, "");
     free(empty);
@@ -165,10 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ShortcutCountTest,
                                          ShortcutCountCase{257, 257, PACKAGE_DAMAGED}));
 
 TEST_F(ReaderTest, EndOfStreamAfterAOneByteRecord) {
-    ASSERT_EQ(open([](PackageWriter& w) {
-        empty_header(w);
-        w.parent();
-    }), PACKAGE_OPENED);
+    ASSERT_EQ(open(package(HeaderText{}, {}, [](PackageWriter& w) { w.parent(); })), PACKAGE_OPENED);
 
     unsigned char kind = 0xEE;
     EXPECT_EQ(read_package_bytes(stream, &kind, 1), 1u);
@@ -187,10 +177,7 @@ TEST_F(ReaderTest, EndOfStreamAfterAOneByteRecord) {
 
 TEST_F(ReaderTest, EndOfStreamAfterAFileRecord) {
     const std::string content = incompressible_bytes(70000);
-    ASSERT_EQ(open([&](PackageWriter& w) {
-        empty_header(w);
-        w.file("data.bin", content);
-    }), PACKAGE_OPENED);
+    ASSERT_EQ(open(package(HeaderText{}, {}, [&](PackageWriter& w) { w.file("data.bin", content); })), PACKAGE_OPENED);
 
     EXPECT_EQ(read_byte(), RECORD_FILE);
     EXPECT_EQ(read_u32(), content.size());
@@ -209,10 +196,7 @@ TEST_F(ReaderTest, EndOfStreamAfterAFileRecord) {
 
 TEST_F(ReaderTest, BytesAfterTheStreamAreNeverRead) {
     InstallerFile file{STUB};
-    write_installer(path, file, [](PackageWriter& w) {
-        empty_header(w);
-        w.directory("only");
-    });
+    write_installer(path, file, package(HeaderText{}, {}, [](PackageWriter& w) { w.directory("only"); }));
     const size_t stream_end = read_file(path).size();
     std::string second_stream = read_file(path).substr(OFFSET + 4);
     write_file(path, read_file(path) + second_stream + "garbage");
@@ -235,10 +219,7 @@ TEST_F(ReaderTest, BytesAfterTheStreamAreNeverRead) {
 class DamagedStreamTest : public ReaderTest {
 protected:
     void SetUp() override {
-        write_installer(path, {STUB, 0, 1}, [&](PackageWriter& w) {
-            empty_header(w);
-            w.file("big.bin", content);
-        });
+        write_installer(path, {STUB, 0, 1}, package(HeaderText{}, {}, [&](PackageWriter& w) { w.file("big.bin", content); }));
     }
 
     // Reads the file record's content and returns how many bytes arrived.

@@ -7,6 +7,7 @@
 
 #include "package/records.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -21,11 +22,7 @@ struct Seen {
 Seen read_records(const TempDir& dir, const PackageContent& records, size_t cut_from_end = 0) {
     std::string path = dir / "setup.exe";
     // 100 KB blocks: a cut near the end leaves the head readable.
-    std::string bytes = installer_bytes({"stub", 0, 1}, [&](PackageWriter& w) {
-        w.header({});
-        w.u32(0);
-        records(w);
-    });
+    std::string bytes = installer_bytes({"stub", 0, 1}, package(HeaderText{}, {}, records));
     write_file(path, bytes.substr(0, bytes.size() - cut_from_end));
 
     PackageStream stream;

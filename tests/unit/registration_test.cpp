@@ -9,11 +9,8 @@ const std::string UNINSTALL_KEY = std::string(UNINSTALL_LIST_KEY) + "\\";
 
 TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     host.product_version = "2.1.0";
-    const PackageContent with_uninstaller = [](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "https://orbit.example", "Orbit Ltd"});
-        w.u32(0);
-        w.file("__uninst.exe", "MZ");
-    };
+    const PackageContent with_uninstaller = package({"Orbit", "C:\\Orbit", "", "https://orbit.example", "Orbit Ltd"}, {},
+                                                    [](PackageWriter& w) { w.file("__uninst.exe", "MZ"); });
     install(with_uninstaller, 1025);  // rounded up to whole kilobytes
     const std::map<std::string, HostRegistryValue> expected = {
         {"DisplayName", "Orbit"},
@@ -42,11 +39,8 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
 
 TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
     const std::string uninstaller = incompressible_bytes(200000);
-    auto with_uninstaller = [&](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(0);
-        w.file("__uninst.exe", uninstaller);
-    };
+    const PackageContent with_uninstaller =
+        package(orbit_header(), {}, [&](PackageWriter& w) { w.file("__uninst.exe", uninstaller); });
     // Cut short: what arrived is on disk, but it is no program to start.
     std::string bytes = read_file(write(with_uninstaller, 1));
     write_file(files / "setup.exe", bytes.substr(0, bytes.size() / 2));
@@ -67,7 +61,7 @@ TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
 // Without a whole log, no uninstaller could remove a registered product; the journal stays for it.
 TEST_F(InstallTest, NoRegistrationWithoutAWholeLog) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\__uninst.dat"));  // a folder in its place
-    install(package("C:\\Orbit", [](PackageWriter& w) {
+    install(package(orbit_header(), {}, [](PackageWriter& w) {
         w.file("__uninst.exe", "MZ");
         w.file("orbit.txt", "o");
     }));

@@ -107,12 +107,8 @@ TEST_F(ShortcutTest, ShellFoldersThatTheInstallerMustNotUseAreRefused) {
 
 TEST_F(ShortcutTest, ShortcutInARefusedFolderIsSkippedAndNamed) {
     host.shell_folders["Desktop"] = "C:\\Windows\\System32\\planted-by-user";
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(2);
-        w.shortcut({"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-        w.shortcut({"$P\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-    });
+    install(package(orbit_header(), {{"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""},
+                                     {"$P\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""}}));
     EXPECT_FALSE(exists("C:\\Windows"));
     EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
     ASSERT_EQ(installer.outcome.named_failure_count, 1u);
@@ -214,13 +210,9 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
 
 TEST_F(ShortcutTest, InstallationCountsShortcutsItCouldNotMake) {
     host.shell_folders.erase("Startup");
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(3);
-        w.shortcut({"$s\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-        w.shortcut({"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "C:\\Orbit", "-a", "Orbit"});
-        w.shortcut({"$P\\Orbit\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-    });
+    install(package(orbit_header(), {{"$s\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""},
+                                     {"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "C:\\Orbit", "-a", "Orbit"},
+                                     {"$P\\Orbit\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""}}));
     EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
     EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, PROGRAMS + "\\Orbit\\Orbit.lnk"},
                                                              {LOG_LINK_FOLDER, PROGRAMS + "\\Orbit"},
@@ -230,13 +222,9 @@ TEST_F(ShortcutTest, InstallationCountsShortcutsItCouldNotMake) {
 }
 
 TEST_F(ShortcutTest, LinkPathsAreLoggedAsSpeltAndReadByTheUninstallerAsWindowsDoes) {
-    install([](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(3);
-        w.shortcut({"C:/Menu//Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-        w.shortcut({"$D/Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
-        w.shortcut({"C:\\Acme Inc.\\Orbit.lnk.", "C:\\Orbit\\orbit.exe", "", "", ""});
-    });
+    install(package(orbit_header(), {{"C:/Menu//Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""},
+                                     {"$D/Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""},
+                                     {"C:\\Acme Inc.\\Orbit.lnk.", "C:\\Orbit\\orbit.exe", "", "", ""}}));
     EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
     EXPECT_TRUE(exists("C:\\Acme Inc\\Orbit.lnk"));
     std::string log = contents("C:\\Orbit\\__uninst.dat");

@@ -5,6 +5,7 @@
 #include "install/installer_state.h"
 #include "package/stub_image.h"
 #include "tests/support/installer_file.h"
+#include "tests/support/test_package.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -28,10 +29,7 @@ TEST_F(BuiltStubTest, PackageOffsetIsTheFileSize) {
 }
 
 TEST_F(BuiltStubTest, ConcatenatedPackageIsFound) {
-    write_installer(dir / "package", {}, [](PackageWriter& w) {
-        w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(0);
-    });
+    write_installer(dir / "package", {}, package(orbit_header()));
     write_file(dir / "setup.exe", stub + read_file(dir / "package"));
 
     FILE* file = fopen((dir / "setup.exe").c_str(), "rb");
