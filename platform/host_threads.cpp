@@ -29,7 +29,12 @@ PlatformThread* start_thread(void (*body)(void*), void* argument) {
     if (!thread) return nullptr;
     thread->body = body;
     thread->argument = argument;
-    if (pthread_create(&thread->thread, nullptr, run_thread, thread) != 0) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, THREAD_STACK_SIZE);
+    bool started = pthread_create(&thread->thread, &attributes, run_thread, thread) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
         free(thread);
         return nullptr;
     }

@@ -5,11 +5,18 @@
 // POSIX threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+// A thread's stack. The decoding threads' calls are shallow (libbz2 keeps its state on the
+// heap), and Wine commits stack in proportion to the reservation: under Wine 8 a thread with
+// an executable's default of 2 MB costs 3 MiB of committed memory, one with 256 KB 2 MiB.
+constexpr size_t THREAD_STACK_SIZE = 256 * 1024;
+
 struct PlatformThread;
-// Runs body(argument) on a new thread; null when no thread can be had.
+// Runs body(argument) on a new thread with THREAD_STACK_SIZE of stack; null when no thread
+// can be had.
 PlatformThread* start_thread(void (*body)(void*), void* argument);
 // Waits for the thread's end and releases it.
 void join_thread(PlatformThread* thread);

@@ -28,7 +28,8 @@ PlatformThread* start_thread(void (*body)(void*), void* argument) {
     *thread = {nullptr, body, argument};
     // msvcrt.dll is a DLL: it sets up each thread's own data when the thread first calls it, so
     // CreateThread serves as well as _beginthreadex.
-    thread->handle = CreateThread(nullptr, 0, run_thread, thread, 0, nullptr);
+    thread->handle =
+        CreateThread(nullptr, THREAD_STACK_SIZE, run_thread, thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread->handle) {
         free(thread);
         return nullptr;
