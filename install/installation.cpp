@@ -3,263 +3,115 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "install/earlier_log.h"
+#include "install/failures.h"
+#include "install/install_folder.h"
 #include "install/installer_state.h"
 #include "install/installer_ui.h"
+#include "install/journal.h"
+#include "install/record_walk.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
-#include "package/records.h"
 #include "platform/platform.h"
 
 namespace {
 
-// install_dir as the system reports it once it has been entered, with a trailing backslash:
-// where the walk starts, where the finish returns, what the log and the registration name.
-char install_root[CURRENT_PATH_BUFFER_SIZE];
-// The directory the records have reached, always ending with a backslash; the prefix of the
-// paths in the uninstall log.
-char current_path[CURRENT_PATH_BUFFER_SIZE];
-size_t current_path_length;
-unsigned char chunk[EXTRACT_CHUNK_SIZE];
-
-struct RecordWalk {
-    uint32_t depth;       // directories entered below install_dir
-    uint32_t skip_depth;  // > 0 inside a directory that could not be entered
-    bool stop;            // the data cannot be trusted any further
-};
-
-// Reads the process's current directory into `path` (CURRENT_PATH_BUFFER_SIZE bytes) with a
-// trailing backslash, which the system gives a drive's root only.
-bool read_current_directory(char* path, size_t& length) {
-    if (!current_directory(path, CURRENT_PATH_BUFFER_SIZE - 1)) return false;
-    length = strlen(path);
-    if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
-    path[length] = '\0';
-    return true;
-}
-
-// Whether the process stands where `path` (with its trailing backslash) says, compared as
-// Windows compares names. The name rule keeps records to plain names; this catches whatever
-// it did not foresee, before anything is written in the wrong place.
-bool stands_in(const char* path, size_t length) {
-    char actual[CURRENT_PATH_BUFFER_SIZE];
-    size_t actual_length;
-    return read_current_directory(actual, actual_length) && same_path_without_case(actual, actual_length, path, length);
-}
-
-void mark_damaged(RecordWalk& walk) {
-    installer.outcome.package_damaged = true;
-    walk.stop = true;
-}
-
-// Copies `size` bytes of file data from the package to `file`, or only consumes them when
-// `file` is null. False when a write failed.
-bool copy_file_data(uint32_t size, FILE* file) {
-    bool written = true;
-    for (uint32_t done = 0; done < size;) {
-        uint32_t length = size - done < EXTRACT_CHUNK_SIZE ? size - done : EXTRACT_CHUNK_SIZE;
-        uint32_t delivered = read_package_bytes(installer.package, chunk, length);
-        if (file && fwrite(chunk, 1, delivered, file) != delivered) written = false;
-        if (delivered < length) {
-            // The stream has ended or broken: nothing more will arrive, and the file keeps
-            // what did. The rest still counts, so that the bar moves on in one step.
-            installer.bytes_done += size - done;
-            draw_progress();
-            break;
-        }
-        done += length;
-        installer.bytes_done += length;
-        draw_progress();
-    }
-    return written;
-}
-
-enum ExtractResult {
-    EXTRACT_WRITTEN,      // created and every byte written
-    EXTRACT_INCOMPLETE,   // created, but a write failed
-    EXTRACT_NOT_CREATED,  // could not be opened; its data was consumed all the same
-};
-
-// Writes the next `size` bytes of the package into the file `name` in the current directory,
-// in chunks of EXTRACT_CHUNK_SIZE with a progress redraw after each.
-ExtractResult extract_file(uint32_t size, const char* name) {
-    FILE* file = open_for_writing(name);
-    bool written = copy_file_data(size, file);
-    if (!file) return EXTRACT_NOT_CREATED;
-    written = fclose(file) == 0 && written;
-    return written ? EXTRACT_WRITTEN : EXTRACT_INCOMPLETE;
-}
-
-void file_record(RecordWalk& walk, uint32_t size, const char* name) {
-    if (walk.skip_depth > 0) {
-        copy_file_data(size, nullptr);
-        ++installer.outcome.files_failed;
-        return;
-    }
-    ExtractResult result = extract_file(size, name);
-    if (result != EXTRACT_WRITTEN) ++installer.outcome.files_failed;
-    // The uninstaller is part of the installation but not of what it removes.
-    bool is_uninstaller = strcmp(name, UNINSTALLER_NAME) == 0;
-    if (result != EXTRACT_NOT_CREATED && !is_uninstaller) log_add(LOG_FILE, current_path, name);
-    if (is_uninstaller && walk.depth == 0 && result == EXTRACT_WRITTEN && !installer.package.incomplete)
-        installer.outcome.uninstaller_extracted = true;
-}
-
-void directory_record(RecordWalk& walk, const char* name) {
-    size_t name_length = strlen(name);
-    if (walk.skip_depth > 0) {
-        ++walk.skip_depth;
-        ++installer.outcome.directories_failed;
-    } else if (current_path_length + name_length + 1 >= CURRENT_PATH_BUFFER_SIZE || !enter_new_directory(name)) {
-        // Its records are skipped rather than written into the directory we are in.
-        walk.skip_depth = 1;
-        ++installer.outcome.directories_failed;
-    } else {
-        memcpy(current_path + current_path_length, name, name_length);
-        current_path_length += name_length;
-        current_path[current_path_length++] = '\\';
-        current_path[current_path_length] = '\0';
-        ++walk.depth;
-        if (!stands_in(current_path, current_path_length)) {
-            mark_damaged(walk);
-        } else {
-            // Logged without the trailing backslash.
-            current_path[current_path_length - 1] = '\0';
-            log_add(LOG_DIRECTORY, current_path, "");
-            current_path[current_path_length - 1] = '\\';
-        }
-    }
-}
-
-void parent_record(RecordWalk& walk) {
-    if (walk.skip_depth > 0) {
-        --walk.skip_depth;
-        return;
-    }
-    // A parent record above install_dir would lead the files that follow out of it.
-    if (walk.depth == 0) {
-        mark_damaged(walk);
-        return;
-    }
-    --walk.depth;
-    do {
-        --current_path_length;
-    } while (current_path_length > 0 && current_path[current_path_length - 1] != '\\');
-    current_path[current_path_length] = '\0';
-    if (!change_directory("..") || !stands_in(current_path, current_path_length)) mark_damaged(walk);
-}
-
-// Unpacks the records below install_dir, where the process stands.
-void walk_records() {
-    current_path_length = strlen(install_root);
-    memcpy(current_path, install_root, current_path_length + 1);
-
-    RecordWalk walk{};
-    PackageRecord record;
-    while (!walk.stop) {
-        RecordRead read = read_package_record(installer.package, record);
-        if (read == RECORD_READ) {
-            switch (record.kind) {
-            case RECORD_FILE: file_record(walk, record.size, record.name); break;
-            case RECORD_DIRECTORY: directory_record(walk, record.name); break;
-            case RECORD_PARENT: parent_record(walk); break;
-            default: break;  // a record without meaning, one byte long
-            }
-        } else if (read != RECORDS_ENDED) {
-            mark_damaged(walk);  // the data cannot be trusted any further
-        }
-        free(record.name);
-        if (read != RECORD_READ) break;
-    }
-}
-
 void make_shortcuts() {
-    for (int32_t i = 0; i < installer.shortcut_count; ++i) {
+    for (int32_t i = 0; i < installer.shortcut_count && !installer.outcome.cancelled; ++i) {
         const ShortcutEntry& entry = installer.shortcut_table[i];
-        const char* link = expand_link_path(entry.link_path);
-        if (!link || !create_shortcut(entry.target_path, link, entry.working_dir, entry.arguments, entry.description))
-            ++installer.outcome.shortcuts_failed;
+        const char* link;
+        switch (expand_link_path(entry.link_path, link)) {
+        case LINK_EXPANDED:
+            if (!create_shortcut(entry.target_path, link, entry.working_dir, entry.arguments, entry.description))
+                note_failure(FAILED_SHORTCUT, "", link, CAUSE_REFUSED);
+            break;
+        case LINK_FOLDER_MISSING: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_SHELL_FOLDER_MISSING); break;
+        case LINK_FOLDER_REFUSED: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_SHELL_FOLDER_REFUSED); break;
+        case LINK_PATH_TOO_LONG: note_failure(FAILED_SHORTCUT, "", entry.link_path, CAUSE_REFUSED); break;
+        }
+        installer.outcome.cancelled = cancel_requested();
     }
+}
+
+// The installation folder's `name`, a heap string; null without memory.
+char* in_installed_folder(const char* name) {
+    const char* folder = installed_folder();
+    size_t folder_length = strlen(folder), name_length = strlen(name);
+    char* path = static_cast<char*>(malloc(folder_length + name_length + 1));
+    if (!path) return nullptr;
+    memcpy(path, folder, folder_length);
+    memcpy(path + folder_length, name, name_length + 1);
+    return path;
 }
 
 void register_installation() {
     const PackageHeader& header = installer.header;
-    size_t length = strlen(install_root);
-    char* uninstall_command = static_cast<char*>(malloc(length + sizeof UNINSTALLER_NAME));
-    if (!uninstall_command) return;
-    memcpy(uninstall_command, install_root, length);
-    memcpy(uninstall_command + length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME);
-    register_uninstall(header.product_name, uninstall_command, header.web_address, header.publisher);
-    free(uninstall_command);
+    char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
+    installer.outcome.registration_failed =
+        !uninstaller_path ||
+        !register_uninstall(header.product_name, uninstaller_path, header.web_address, header.publisher);
+    free(uninstaller_path);
 }
 
-// Gives install_dir its trailing backslash, creates and enters the directory chain, and logs
-// the folder by the absolute path the system reports for it. False when the directory cannot
-// be made or entered, or is too long for the current path (CURRENT_PATH_BUFFER_SIZE with its
-// backslash and terminator); nothing is made then.
-bool prepare_install_dir() {
-    char*& install_dir = installer.header.install_dir;
-    size_t length = strlen(install_dir);
-    // The walk's current path starts as install_dir with its backslash: a longer one cannot be
-    // installed, and nothing is made for it.
-    if (length + 1 >= CURRENT_PATH_BUFFER_SIZE) return false;
-    if (length == 0 || install_dir[length - 1] != '\\') {
-        char* widened = static_cast<char*>(malloc(length + 2));
-        if (!widened) return false;
-        memcpy(widened, install_dir, length);
-        memcpy(widened + length, "\\", 2);
-        free(install_dir);
-        install_dir = widened;
+// Removes what this installation made and nothing that was there before, newest first, so that
+// files go before their folders, and folders only when empty; then the journal, the uninstaller
+// and the folder itself. An earlier installation's log, its files and its entry in the list
+// stay as they were.
+void undo_installation() {
+    // Out of the folders, which the current directory would keep.
+    change_directory(installed_folder());
+    change_directory("..");
+    for (const UninstallLogEntry* entry = installer.uninstall_log; entry; entry = entry->next) {
+        if (!entry->made_now || entry->kind == LOG_INSTALL_ROOT) continue;
+        if (entry->kind == LOG_FILE) delete_file(entry->path);
+        else remove_empty_directory(entry->path);
+        cancel_requested();  // the window goes on answering
     }
+    close_journal(installed_folder(), true);
+    if (installer.outcome.uninstaller_made) {
+        char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
+        if (uninstaller_path) delete_file(uninstaller_path);
+        free(uninstaller_path);
+    }
+    if (installer.outcome.install_dir_made) remove_empty_directory(installed_folder());
+}
 
-    // Each component is entered relative to the one before; the trailing backslash makes the
-    // last one count. A component that ends with a colon is a drive: its root is entered. Either
-    // slash ends a component: one left inside would be resolved by the system on its own, "/x"
-    // from the drive's root.
-    char component[DIR_COMPONENT_BUFFER_SIZE];
-    size_t component_length = 0;
-    for (const char* c = install_dir; *c; ++c) {
-        if (!is_path_separator(*c)) {
-            if (component_length + 1 >= DIR_COMPONENT_BUFFER_SIZE) return false;
-            component[component_length++] = *c;
-            continue;
-        }
-        component[component_length] = '\0';
-        if (component_length > 0 && component[component_length - 1] == ':') {
-            const char root[] = {component[0], component[1], '\\', '\0'};
-            if (!change_directory(root)) return false;
-        } else if (component_length > 0 && !change_directory(component) && !enter_new_directory(component)) {
-            return false;
-        }
-        component_length = 0;
-    }
-    // The folder as the system names it: a relative install_dir becomes absolute here.
-    size_t root_length;
-    if (!read_current_directory(install_root, root_length)) return false;
-    log_add(LOG_INSTALL_ROOT, "", install_root);
-    return true;
+// Writes the log into the installation folder, where the process stands, and only then lets
+// the journal go and enters the installation in the list: a registered product that no
+// uninstaller can remove would stay in the list for ever.
+void finish(bool in_install_dir) {
+    InstallOutcome& outcome = installer.outcome;
+    carry_earlier_entries();
+    // Written nowhere but in install_dir: elsewhere it would name a stranger's files.
+    outcome.log_unwritten = !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME));
+    close_journal(installed_folder(), !outcome.log_unwritten);
+    if (!outcome.log_unwritten && outcome.uninstaller_extracted) register_installation();
 }
 
 }  // namespace
 
 void run_installation() {
     InstallOutcome& outcome = installer.outcome;
-    outcome.install_dir_unreachable = !prepare_install_dir();
-    bool in_install_dir = false;
-    if (!outcome.install_dir_unreachable) {
+    outcome.install_dir_problem = prepare_install_dir();
+    if (outcome.install_dir_problem == INSTALL_DIR_USED && !open_journal())
+        outcome.install_dir_problem = INSTALL_DIR_UNREACHABLE;
+    if (outcome.install_dir_problem == INSTALL_DIR_USED) {
+        journal_add(LOG_INSTALL_ROOT, "", root_entry());
+        read_earlier_log();
+        log_add(LOG_INSTALL_ROOT, "", root_entry(), outcome.install_dir_made);
         walk_records();
         make_shortcuts();
-        if (outcome.uninstaller_extracted) register_installation();
-        // Back by the absolute path, not by climbing: where the walk ended is not trusted.
-        in_install_dir = change_directory(install_root) && stands_in(install_root, strlen(install_root));
+        if (outcome.cancelled) {
+            undo_installation();
+        } else {
+            // Back by the absolute path, not by climbing: where the walk ended is not trusted.
+            finish(change_directory(installed_folder()) && stands_in("", 0));
+        }
     }
 
     char* install_dir = installer.header.install_dir;
     size_t length = strlen(install_dir);
     if (length > 0 && install_dir[length - 1] == '\\') install_dir[length - 1] = '\0';
-    // Written nowhere but in install_dir: elsewhere it would name a stranger's files.
-    if (!outcome.install_dir_unreachable && !(in_install_dir && write_uninstall_log(UNINSTALL_LOG_NAME)))
-        ++outcome.files_failed;
-
-    enable_completed_button();
+    if (!outcome.cancelled) enable_completed_button();
     installer.install_finished = true;
 }

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "install/journal.h"
 #include "install/uninstall_log.h"
 #include "package/record_names.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,13 +21,6 @@ const char* macro_value_name(char letter) {
     case 's': return "Startup";
     default: return nullptr;
     }
-}
-
-// "X:\" or "X:/": the folder walk starts at that drive's root.
-bool is_absolute(const char* path) {
-    char drive = path[0];
-    return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
-           is_path_separator(path[2]);
 }
 
 // Calls visit(end) for each name of the path after "X:\", copied zero-terminated into `name`;
@@ -53,7 +48,21 @@ const char* shell_folder_path(const char* value_name) {
                                                                                          : nullptr;
 }
 
-const char* expand_link_path(const char* link_path) {
+bool is_usable_shell_folder(const char* path) {
+    char read[SHELL_FOLDER_BUFFER_SIZE];
+    char windows[LINK_FOLDER_BUFFER_SIZE];
+    size_t length = strlen(path);
+    memcpy(read, path, length + 1);  // the lookup fits it in SHELL_FOLDER_BUFFER_SIZE
+    if (!is_absolute_path(read) || !read_as_windows(read, length) || !is_local_drive(read[0]) ||
+        !read_windows_folder(windows, sizeof windows))
+        return false;
+    size_t windows_length = strlen(windows);
+    bool in_windows = length >= windows_length && same_path_without_case(read, windows_length, windows, windows_length) &&
+                      (length == windows_length || read[windows_length] == '\\');
+    return !in_windows;
+}
+
+LinkExpansion expand_link_path(const char* link_path, const char*& expanded) {
     size_t length = 0;
     auto append = [&length](const char* text, size_t count) {
         if (length + count >= LINK_PATH_BUFFER_SIZE) return false;
@@ -65,7 +74,7 @@ const char* expand_link_path(const char* link_path) {
     const char* position = link_path;
     while (*position) {
         if (*position != '$') {
-            if (!append(position++, 1)) return nullptr;
+            if (!append(position++, 1)) return LINK_PATH_TOO_LONG;
             continue;
         }
         char letter = position[1];
@@ -73,59 +82,60 @@ const char* expand_link_path(const char* link_path) {
         position += 2;
         if (const char* value_name = macro_value_name(letter)) {
             const char* folder = shell_folder_path(value_name);
-            if (!folder || !append(folder, strlen(folder))) return nullptr;
+            if (!folder) return LINK_FOLDER_MISSING;
+            if (!is_usable_shell_folder(folder)) return LINK_FOLDER_REFUSED;
+            if (!append(folder, strlen(folder))) return LINK_PATH_TOO_LONG;
         }
         if (*position == '\0') break;
-        if (!append(position++, 1)) return nullptr;
+        if (!append(position++, 1)) return LINK_PATH_TOO_LONG;
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < length; ++i) {
-        bool separator = is_path_separator(expanded_link_path[i]);
-        if (separator && kept > 0 && expanded_link_path[kept - 1] == '\\') continue;
-        expanded_link_path[kept++] = separator ? '\\' : expanded_link_path[i];
-    }
-    expanded_link_path[kept] = '\0';
-    return expanded_link_path;
+    expanded_link_path[length] = '\0';
+    expanded = expanded_link_path;
+    return LINK_EXPANDED;
 }
 
 bool create_link_folders(const char* link) {
     size_t link_length = strlen(link);
     char saved_directory[LINK_FOLDER_BUFFER_SIZE];
     char name[LINK_FOLDER_BUFFER_SIZE];
-    // Every name on the way and the link's own follow the rule for record names, checked before
-    // anything is made: "CON.lnk" is the console, "x.lnk." would be saved as "x.lnk". A path that
-    // ends with a separator names a folder and no link.
-    if (!is_absolute(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_path_separator(link[link_length - 1]) ||
-        !for_each_name(link, link_length, name, [&](size_t) { return is_plain_record_name(name); }) ||
+    // Every name on the way and the link's own must name an entry of its own once Windows has
+    // dropped its trailing dots and spaces, checked before anything is made: "CON.lnk" is the
+    // console, ".." climbs, but "Acme Inc." is the folder "Acme Inc". A path that ends with a
+    // separator names a folder and no link.
+    if (!is_absolute_path(link) || link_length >= LINK_FOLDER_BUFFER_SIZE || is_path_separator(link[link_length - 1]) ||
+        !for_each_name(link, link_length, name, [&](size_t) { return names_an_entry(name); }) ||
         !current_directory(saved_directory, LINK_FOLDER_BUFFER_SIZE))
         return false;
 
+    // The folder as the link path spells it: up to its last separator after "X:\".
+    char folder[LINK_FOLDER_BUFFER_SIZE];
+    size_t folder_length = link_length;
+    while (folder_length > 3 && !is_path_separator(link[folder_length])) --folder_length;
+    if (folder_length == 3 && !is_path_separator(link[3])) folder_length = 0;
+    memcpy(folder, link, folder_length);
+    folder[folder_length] = '\0';
+    journal_add(LOG_LINK_FOLDER, "", folder);
+    journal_add(LOG_FILE, "", link);
+
     const char root[] = {link[0], ':', '\\', '\0'};
+    bool made = false;  // the innermost folder, by this walk
     bool entered = change_directory(root) && for_each_name(link, link_length, name, [&](size_t end) {
-        return end == link_length || enter_new_directory(name);  // the link's own name makes no folder
+        return end == link_length || enter_new_directory(name, made);  // the link's own name makes no folder
     });
-    if (entered) {
-        // The folder as the link path spells it: up to its last separator after "X:\".
-        size_t folder_length = link_length;
-        while (folder_length > 3 && !is_path_separator(link[folder_length])) --folder_length;
-        if (folder_length == 3 && !is_path_separator(link[3])) folder_length = 0;
-        memcpy(name, link, folder_length);
-        name[folder_length] = '\0';
-        log_add(LOG_LINK_FOLDER, "", name);
-    }
+    if (entered) log_add(LOG_LINK_FOLDER, "", folder, made);
     change_directory(saved_directory);
     return entered;
 }
 
 bool create_shortcut(const char* target_path, const char* link, const char* working_dir, const char* arguments,
                      const char* description) {
-    if (strlen(link) > MAX_SAVED_LINK_PATH || !is_absolute(link)) return false;
+    if (strlen(link) > MAX_SAVED_LINK_PATH || !is_absolute_path(link)) return false;
     ShellLink* shell_link = create_shell_link(target_path, description, working_dir, arguments);
     if (!shell_link) return false;
     bool saved = create_link_folders(link);
     if (saved) {
         // Logged ahead of the save, so that a link written only in part is removed as well.
-        log_add(LOG_FILE, "", link);
+        log_add(LOG_FILE, "", link, !entry_exists(link));
         saved = save_shell_link(shell_link, link);
     }
     release_shell_link(shell_link);

@@ -7,7 +7,7 @@
 #include "install/installer_state.h"
 #include "platform/platform.h"
 
-void log_add(int kind, const char* prefix, const char* name) {
+void log_add(int kind, const char* prefix, const char* name, bool made_now) {
     size_t prefix_length = strlen(prefix);
     size_t name_length = strlen(name);
     auto* entry = static_cast<UninstallLogEntry*>(malloc(sizeof(UninstallLogEntry)));
@@ -20,7 +20,7 @@ void log_add(int kind, const char* prefix, const char* name) {
     }
     memcpy(path, prefix, prefix_length);
     memcpy(path + prefix_length, name, name_length + 1);
-    *entry = {kind, path, installer.uninstall_log};
+    *entry = {kind, path, made_now, installer.uninstall_log};
     installer.uninstall_log = entry;
 }
 

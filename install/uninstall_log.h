@@ -7,11 +7,13 @@
 struct UninstallLogEntry {
     int kind;
     char* path;
+    bool made_now;  // this installation made the item, which was not there before
     UninstallLogEntry* next;  // the next older entry
 };
 
-// Adds an entry for prefix followed directly by name. Entries live until the process ends.
-void log_add(int kind, const char* prefix, const char* name);
+// Adds an entry for prefix followed directly by name, an item made now or found there already.
+// Entries live until the process ends.
+void log_add(int kind, const char* prefix, const char* name, bool made_now);
 
 // Writes the whole log, newest first, to file_name. Returns false when the file cannot be
 // created or a write fails.

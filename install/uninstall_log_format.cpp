@@ -1,5 +1,8 @@
 #include "install/uninstall_log_format.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "package/little_endian.h"
 
 void store_log_entry_head(int kind, size_t length, unsigned char head[LOG_ENTRY_HEAD_SIZE]) {
@@ -27,4 +30,60 @@ const char* log_kind_name(int kind) {
     case LOG_LINK_FOLDER: return "link-folder";
     default: return nullptr;
     }
+}
+
+namespace {
+
+// The entries wholly in the bytes, up to the first that is not.
+size_t whole_entries(const unsigned char* bytes, size_t size, size_t& end) {
+    size_t count = 0;
+    LogFileEntry entry;
+    for (end = 0; read_log_entry(bytes, size, end, entry) == LOG_ENTRY_READ;) ++count;
+    return count;
+}
+
+}  // namespace
+
+unsigned char* log_with_journal(const unsigned char* journal, size_t journal_size, const unsigned char* log,
+                                size_t log_size, size_t& size) {
+    size_t journal_end, log_end;
+    size_t journal_count = whole_entries(journal, journal_size, journal_end);
+    whole_entries(log, log_size, log_end);
+    bool log_whole = log_size > 0 && log_end == log_size;
+    auto* combined = static_cast<unsigned char*>(malloc(journal_end + (log_whole ? log_size : 0) + 1));
+    if (!combined) return nullptr;
+    // The journal's entries in turn, each with its offset, to write them from the newest.
+    auto* offsets = static_cast<size_t*>(malloc((journal_count + 1) * sizeof(size_t)));
+    if (!offsets) {
+        free(combined);
+        return nullptr;
+    }
+    LogFileEntry entry;
+    size_t position = 0;
+    for (size_t i = 0; i < journal_count; ++i) {
+        offsets[i] = position;
+        read_log_entry(journal, journal_size, position, entry);
+    }
+    offsets[journal_count] = journal_end;
+    size = 0;
+    for (size_t i = journal_count; i-- > 1;) {
+        memcpy(combined + size, journal + offsets[i], offsets[i + 1] - offsets[i]);
+        size += offsets[i + 1] - offsets[i];
+    }
+    if (log_whole && log_size > 0) {
+        // Without its last entry, the installation folder, which the journal's first names.
+        size_t last = 0;
+        for (position = 0; position < log_size;) {
+            last = position;
+            read_log_entry(log, log_size, position, entry);
+        }
+        memcpy(combined + size, log, last);
+        size += last;
+    }
+    if (journal_count > 0) {
+        memcpy(combined + size, journal, offsets[1]);
+        size += offsets[1];
+    }
+    free(offsets);
+    return combined;
 }

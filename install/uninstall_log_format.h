@@ -7,6 +7,10 @@
 #include <cstdint>
 
 constexpr const char UNINSTALL_LOG_NAME[] = "__uninst.dat";
+// Beside the log while an installation runs: the same entries, oldest first, the installation
+// folder first, each written before its item is made. Killed, an installation leaves it, and the
+// uninstaller reads it (log_with_journal).
+constexpr const char UNINSTALL_JOURNAL_NAME[] = "__uninst.jnl";
 
 enum UninstallLogKind {
     LOG_FILE = 0,
@@ -39,3 +43,12 @@ LogEntryRead read_log_entry(const unsigned char* bytes, size_t size, size_t& pos
 
 // "file", "directory", "root" or "link-folder"; null for a byte that is no kind.
 const char* log_kind_name(int kind);
+
+// The log that the uninstaller acts on where an installation left a journal (UNINSTALL_JOURNAL_NAME):
+// the journal's entries but its first, newest first, then the entries of the log but its last
+// when there is a log and it is whole (an earlier version's, which an upgrade killed early may
+// not have copied into the journal yet), then the journal's first entry, the installation
+// folder. A last journal entry cut short by the kill is left out. A heap block of `size` bytes;
+// null without memory.
+unsigned char* log_with_journal(const unsigned char* journal, size_t journal_size, const unsigned char* log,
+                                size_t log_size, size_t& size);

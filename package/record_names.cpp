@@ -17,30 +17,43 @@ bool equal_without_case(const char* text, size_t length, const char* upper_case)
 
 // Windows looks at the part before the first dot, without the spaces around it. The
 // superscript digits are those of code page 1252, which Windows counts as port numbers too.
-bool is_device_name(const char* name) {
-    size_t end = strcspn(name, ".");
+bool is_device_name(const char* name, size_t length) {
+    const char* dot = static_cast<const char*>(memchr(name, '.', length));
+    size_t end = dot ? size_t(dot - name) : length;
     size_t begin = 0;
     while (begin < end && name[begin] == ' ') ++begin;
     while (end > begin && name[end - 1] == ' ') --end;
     const char* stem = name + begin;
-    size_t length = end - begin;
+    size_t stem_length = end - begin;
     for (const char* device : DEVICE_NAMES)
-        if (equal_without_case(stem, length, device)) return true;
-    if (length != 4 || !(equal_without_case(stem, 3, "COM") || equal_without_case(stem, 3, "LPT"))) return false;
+        if (equal_without_case(stem, stem_length, device)) return true;
+    if (stem_length != 4 || !(equal_without_case(stem, 3, "COM") || equal_without_case(stem, 3, "LPT"))) return false;
     unsigned char number = static_cast<unsigned char>(stem[3]);
     return (number >= '0' && number <= '9') || number == 0xB9 || number == 0xB2 || number == 0xB3;
 }
 
-}  // namespace
+bool is_dot_or_space(char c) { return c == '.' || c == ' '; }
 
-RecordNameProblem record_name_problem(const char* name) {
-    size_t length = strlen(name);
+RecordNameProblem name_problem(const char* name, size_t length) {
     if (length == 0) return NAME_IS_EMPTY;
-    for (const char* c = name; *c; ++c) {
-        unsigned char byte = static_cast<unsigned char>(*c);
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(name[i]);
         if (byte < 0x20 || byte == 0x7F) return NAME_HAS_CONTROL_CHARACTER;
         if (byte == '\\' || byte == '/' || byte == ':') return NAME_HAS_SEPARATOR;
     }
-    if (name[length - 1] == '.' || name[length - 1] == ' ') return NAME_ENDS_WITH_DOT_OR_SPACE;
-    return is_device_name(name) ? NAME_IS_DEVICE : NAME_IS_PLAIN;
+    if (is_dot_or_space(name[length - 1])) return NAME_ENDS_WITH_DOT_OR_SPACE;
+    return is_device_name(name, length) ? NAME_IS_DEVICE : NAME_IS_PLAIN;
+}
+
+}  // namespace
+
+RecordNameProblem record_name_problem(const char* name) { return name_problem(name, strlen(name)); }
+
+size_t trimmed_name_length(const char* name, size_t length) {
+    while (length > 0 && is_dot_or_space(name[length - 1])) --length;
+    return length;
+}
+
+bool names_an_entry(const char* name) {
+    return name_problem(name, trimmed_name_length(name, strlen(name))) == NAME_IS_PLAIN;
 }

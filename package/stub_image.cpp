@@ -4,18 +4,10 @@
 
 #include "package/little_endian.h"
 #include "package/package_offset.h"
+#include "package/pe_format.h"
 
 namespace {
 
-constexpr uint32_t PE_HEADER_POINTER = 0x3C;
-constexpr uint32_t COFF_HEADER_SIZE = 20;
-constexpr uint32_t SECTION_HEADER_SIZE = 40;
-constexpr uint16_t MAX_SECTIONS = 96;
-// Where the optional header's data directories begin, by its magic number: PE32, PE32+.
-constexpr uint32_t PE32_MAGIC = 0x10B, PE32_DATA_DIRECTORIES = 96;
-constexpr uint32_t PE32_PLUS_MAGIC = 0x20B, PE32_PLUS_DATA_DIRECTORIES = 112;
-constexpr uint32_t DATA_DIRECTORY_SIZE = 8;
-constexpr uint32_t CERTIFICATE_TABLE_DIRECTORY = 4;
 // The certificate table starts on an eight-byte boundary of the file.
 constexpr uint32_t CERTIFICATE_TABLE_ALIGNMENT = 8;
 
@@ -49,12 +41,12 @@ std::optional<StubImage> read_stub_image(FILE* file) {
 
     unsigned char signature[4], coff[COFF_HEADER_SIZE];
     if (!read_at(file, pe_header, signature, 4) || memcmp(signature, "PE\0\0", 4) != 0) return std::nullopt;
-    if (!read_at(file, pe_header + 4, coff, sizeof coff)) return std::nullopt;
-    uint32_t section_count = load_little_endian(coff + 2, 2);
-    uint32_t optional_header_size = load_little_endian(coff + 16, 2);
+    if (!read_at(file, pe_header + PE_SIGNATURE_SIZE, coff, sizeof coff)) return std::nullopt;
+    uint32_t section_count = load_little_endian(coff + COFF_SECTION_COUNT, 2);
+    uint32_t optional_header_size = load_little_endian(coff + COFF_OPTIONAL_HEADER_SIZE, 2);
     if (section_count > MAX_SECTIONS) return std::nullopt;
 
-    uint32_t optional_header = pe_header + 4 + COFF_HEADER_SIZE;
+    uint32_t optional_header = pe_header + PE_SIGNATURE_SIZE + COFF_HEADER_SIZE;
     CertificateTable certificate_table = read_certificate_table(file, optional_header, optional_header_size);
     uint32_t table = optional_header + optional_header_size;
     for (uint32_t i = 0; i < section_count; ++i) {
@@ -63,8 +55,8 @@ std::optional<StubImage> read_stub_image(FILE* file) {
         char name[9] = {};
         memcpy(name, section, 8);
         if (strcmp(name, PACKAGE_OFFSET_SECTION) != 0) continue;
-        uint32_t raw_size = load_little_endian(section + 16, 4);
-        uint32_t raw_position = load_little_endian(section + 20, 4);
+        uint32_t raw_size = load_little_endian(section + SECTION_RAW_SIZE, 4);
+        uint32_t raw_position = load_little_endian(section + SECTION_RAW_POSITION, 4);
         unsigned char value[4];
         if (raw_size < 4 || !read_at(file, raw_position, value, 4)) return std::nullopt;
         return StubImage{raw_position, load_little_endian(value, 4), certificate_table};

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 struct HostShellLink {
     std::string path, target_path, description, working_dir, arguments;
+};
+
+struct HostStartedProgram {
+    std::string program, command_line, working_dir;
 };
 
 using HostRegistryValue = std::variant<std::string, uint32_t>;
@@ -20,6 +25,17 @@ struct HostPlatform {
     bool shell_links_available = true;
     std::vector<HostShellLink> saved_links;
     std::map<std::string, std::map<std::string, HostRegistryValue>> machine_registry;
+    std::string system_folder = "C:\\Windows\\System32", windows_folder = "C:\\Windows";
+    std::vector<HostStartedProgram> started_programs;
+    // Host paths of the folders made with make_protected_directory, and of those that belong to
+    // some other user than the installer's and the administrators; symbolic links stand for
+    // Windows' junctions and symbolic links.
+    std::set<std::string> protected_folders, folders_of_others;
+    std::set<char> network_drives;  // upper-case letters
+    uint64_t path_comparisons = 0;  // how often paths were compared: the cost of a decision
+    std::set<std::string> files_in_use;  // host paths that no one may open for writing
+    int64_t free_bytes = -1;             // what the drives take in all; unbounded when negative
+    std::string product_version;         // empty: the program has no version resource
 };
 
 extern HostPlatform host;

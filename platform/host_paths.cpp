@@ -1,9 +1,11 @@
 // Windows paths on a POSIX file system and back: Windows' rules for names played there, so that
 // native tests and fuzzers see where a path really leads on Windows.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,10 +108,13 @@ HostPath resolve_host_path(const char* windows_path) {
     return {path, false};
 }
 
-bool current_directory(char* buffer, size_t size) {
-    std::string cwd = working_directory();
-    if (drive_root_of(cwd).empty()) return false;
-    std::string path = cwd.substr(host.root.size() + 1);
+namespace {
+
+// The Windows path of a host path on a drive, into `buffer`; false when it is on none or does not
+// fit.
+bool windows_path_of_host(const std::string& host_path, char* buffer, size_t size) {
+    if (drive_root_of(host_path).empty()) return false;
+    std::string path = host_path.substr(host.root.size() + 1);
     for (char& c : path)
         if (c == '/') c = '\\';
     path.insert(1, ":");
@@ -119,9 +124,37 @@ bool current_directory(char* buffer, size_t size) {
     return true;
 }
 
-bool same_path_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
-    if (a_length != b_length) return false;
-    for (size_t i = 0; i < a_length; ++i)
-        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
+}  // namespace
+
+// The process's own: a folder entered through a link is where the link leads, as getcwd finds it.
+bool current_directory(char* buffer, size_t size) { return windows_path_of_host(working_directory(), buffer, size); }
+
+bool full_path(const char* path, char* buffer, size_t size) {
+    HostPath target = resolve_host_path(path);
+    return !target.is_device && windows_path_of_host(target.path, buffer, size);
+}
+
+PathWay look_along(const char* path) {
+    HostPath target = resolve_host_path(path);
+    std::string drive = drive_root_of(target.path);
+    if (target.is_device || drive.empty()) return WAY_UNREADABLE;
+    for (size_t end = drive.size(); end != std::string::npos;) {
+        end = target.path.find('/', end + 1);
+        struct stat status;
+        if (lstat(reachable_host_path(target.path.substr(0, end)).c_str(), &status) != 0)
+            return errno == ENOENT ? WAY_MISSING : WAY_UNREADABLE;
+        if (S_ISLNK(status.st_mode)) return WAY_THROUGH_LINK;
+    }
+    return WAY_PLAIN;
+}
+
+bool current_directory_owned_by_trusted() { return !host.folders_of_others.contains(working_directory()); }
+
+int compare_paths_without_case(const char* a, size_t a_length, const char* b, size_t b_length) {
+    ++host.path_comparisons;
+    for (size_t i = 0; i < a_length && i < b_length; ++i) {
+        int difference = toupper(static_cast<unsigned char>(a[i])) - toupper(static_cast<unsigned char>(b[i]));
+        if (difference != 0) return difference;
+    }
+    return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
 }

@@ -10,7 +10,8 @@ packages=(
   googletest liblnk-utils libcli11-dev libtomlplusplus-dev
   clang libclang-rt-14-dev                                    # the fuzz targets
   osslsigncode openssl                                        # the signing test
-  x11-apps netpbm                                             # the demo's pictures: xwd, pnmcut, pnmtopng
+  icoutils                                                    # reading back the installers' icons and resources
+  x11-apps netpbm                                             # pictures: the demo's (xwd, pnmcut), icons' in tests
   nsis                                                        # the install benchmark's peer
 )
 

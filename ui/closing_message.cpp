@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 
+#include "install/install_folder.h"
+#include "install/installation.h"
 #include "install/installer_state.h"
+#include "install/run_command.h"
+#include "platform/platform.h"
 #include "ui/heap_text.h"
 
 namespace {
@@ -18,18 +22,102 @@ void append_product_and_place(HeapText& text, const char* middle) {
     append(text, "'");
 }
 
+// Starts run_command's program where resolve_run_command finds it, in the installation folder;
+// tells the user when it cannot.
+void start_product() {
+    ResolvedCommand command;
+    bool found = resolve_run_command(installer.header.run_command, installed_folder(), command);
+    if (found && start_program(command.program, command.command_line, installed_folder())) {
+        free_resolved_command(command);
+        return;
+    }
+    free_resolved_command(command);
+    HeapText text{};
+    append(text, "`");
+    append(text, installer.header.run_command);
+    if (found) {
+        append(text, "' could not be started.");
+    } else {
+        append(text, "' was not started: its program is neither in `");
+        append(text, installer.header.install_dir);
+        append(text, "' nor in the system's folders.");
+    }
+    MessageBoxA(nullptr, text.failed ? "" : text.data, "Setup", MB_ICONERROR);
+    free(text.data);
+}
+
+// Why install_dir was not used, after its name.
+const char* install_dir_problem_text(InstallDirProblem problem) {
+    switch (problem) {
+    case INSTALL_DIR_THROUGH_LINK:
+        return " is reached through a link (a junction or symbolic link), which could lead anywhere.";
+    case INSTALL_DIR_OF_ANOTHER:
+        return " exists already and belongs to another user, who could change what is installed in it.";
+    case INSTALL_DIR_TOO_SMALL: return " needs more room than its drive has free.";
+    default: return " cannot be created or opened.";
+    }
+}
+
 bool installation_failed() {
     const InstallOutcome& outcome = installer.outcome;
-    return outcome.install_dir_unreachable || outcome.package_damaged || outcome.files_failed > 0 ||
-           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0;
+    return outcome.install_dir_problem != INSTALL_DIR_USED || outcome.package_damaged || outcome.files_failed > 0 ||
+           outcome.directories_failed > 0 || outcome.shortcuts_failed > 0 || outcome.log_unwritten ||
+           outcome.registration_failed;
+}
+
+// "63.1 MB": bytes in the binary megabytes that Windows' own dialogs show, to a tenth below.
+void append_megabytes(HeapText& text, uint64_t bytes) {
+    constexpr uint64_t MEGABYTE = 1 << 20;
+    uint64_t tenths = bytes / MEGABYTE * 10 + bytes % MEGABYTE * 10 / MEGABYTE;
+    append_number(text, tenths / 10);
+    append(text, ".");
+    append_number(text, tenths % 10);
+    append(text, " MB");
+}
+
+const char* failure_cause_text(FailureCause cause) {
+    switch (cause) {
+    case CAUSE_IN_USE: return "in use";
+    case CAUSE_ACCESS_DENIED: return "access denied";
+    case CAUSE_DISK_FULL: return "the disk is full";
+    case CAUSE_SHELL_FOLDER_MISSING: return "the folder of its link path is not known";
+    case CAUSE_SHELL_FOLDER_REFUSED: return "the folder of its link path lies in the Windows folder or off this computer";
+    case CAUSE_REFUSED: break;
+    }
+    return "refused by the system";
+}
+
+// One line for each failure named, with its cause; the rest counted.
+void append_named_failures(HeapText& text) {
+    const InstallOutcome& outcome = installer.outcome;
+    for (uint32_t i = 0; i < outcome.named_failure_count; ++i) {
+        append(text, "\n");
+        append(text, outcome.named_failures[i].path);
+        append(text, " (");
+        append(text, failure_cause_text(outcome.named_failures[i].cause));
+        append(text, ")");
+    }
+    uint32_t more = outcome.files_failed + outcome.directories_failed + outcome.shortcuts_failed - outcome.named_failure_count;
+    if (more > 0) {
+        append(text, "\nand ");
+        append_number(text, more);
+        append(text, " more");
+    }
 }
 
 // What went wrong, in plain words.
 void append_failure(HeapText& text) {
     const InstallOutcome& outcome = installer.outcome;
-    if (outcome.install_dir_unreachable) {
+    if (outcome.install_dir_problem != INSTALL_DIR_USED) {
         append_product_and_place(text, "' could not be installed: the folder `");
-        append(text, " cannot be created or opened.");
+        append(text, install_dir_problem_text(outcome.install_dir_problem));
+        if (outcome.install_dir_problem == INSTALL_DIR_TOO_SMALL) {
+            append(text, "\n\nIt needs ");
+            append_megabytes(text, outcome.space_needed);
+            append(text, "; ");
+            append_megabytes(text, outcome.space_free);
+            append(text, " are free.");
+        }
         return;
     }
     append_product_and_place(text, "' was not installed completely at `");
@@ -42,6 +130,10 @@ void append_failure(HeapText& text) {
         {outcome.directories_failed, " folder", " folders"},
         {outcome.shortcuts_failed, " shortcut", " shortcuts"},
     };
+    if (outcome.log_unwritten)
+        append(text, "\n\nIts uninstall log could not be written, so it was not entered in the list of installed "
+                     "programs. Its uninstaller can still remove it.");
+    if (outcome.registration_failed) append(text, "\n\nIt could not be entered in the list of installed programs.");
     int remaining = 0;
     for (const auto& failure : failures) remaining += failure.count > 0;
     if (remaining == 0) return;
@@ -54,7 +146,8 @@ void append_failure(HeapText& text) {
         append(text, failure.count == 1 ? failure.singular : failure.plural);
         separator = --remaining == 1 ? " and " : ", ";
     }
-    append(text, " could not be created.");
+    append(text, " could not be created:");
+    append_named_failures(text);
 }
 
 }  // namespace
@@ -67,7 +160,13 @@ int show_closing_message() {
     const char* title = "Notice";
     UINT style;
     int status = 0;
-    if (installation_failed()) {
+    if (installer.outcome.cancelled) {
+        append(message, "`");
+        append(message, installer.header.product_name);
+        append(message, "' was not installed");
+        style = MB_ICONINFORMATION;
+        status = 1;
+    } else if (installation_failed()) {
         append_failure(message);
         title = "Setup";
         style = MB_ICONERROR;
@@ -83,7 +182,7 @@ int show_closing_message() {
 
     // Without memory for the text the title and icon still tell; nothing is offered to run.
     int answer = MessageBoxA(owner, message.failed ? "" : message.data, title, message.failed ? MB_ICONERROR : style);
-    if (answer == IDYES && !message.failed) WinExec(run_command, SW_SHOW);
+    if (answer == IDYES && !message.failed) start_product();
     free(message.data);
     return status;
 }

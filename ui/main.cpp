@@ -7,6 +7,7 @@
 #include "install/installer_state.h"
 #include "package/reader.h"
 #include "ui/closing_message.h"
+#include "ui/code_page_check.h"
 #include "ui/open_package.h"
 #include "ui/window.h"
 
@@ -16,6 +17,7 @@ int installer_main() {
     // The shell's link object needs the component runtime for the whole installation.
     CoInitialize(nullptr);
     open_package();
+    require_package_code_page();
     create_main_window();
     run_message_loop();
     close_package(installer.package);

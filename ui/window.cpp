@@ -1,15 +1,30 @@
 #include "ui/window.h"
 
+#include <cstdlib>
+
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/installer_ui.h"
 #include "ui/caskerel_window.h"
 #include "ui/fatal_report.h"
+#include "ui/heap_text.h"
 #include "ui/progress_bar.h"
 
 namespace {
 
 constexpr char PROMPT[] = "Press install to continue";
+// How often the installation lets the window answer: often enough that the system never finds
+// it hung (Windows marks a window "Not Responding" after 5 seconds without an answer), seldom
+// enough that looking for messages costs the installation nothing worth measuring.
+constexpr DWORD ANSWER_INTERVAL_MS = 50;
+
+struct Installing {
+    bool running;        // run_installation is under way, inside the command's handling
+    bool asking;         // the question whether to cancel is on the screen
+    bool cancelled;      // the user answered it with Yes
+    DWORD last_answer;   // when the window last answered, in GetTickCount's milliseconds
+};
+Installing installing;
 
 void paint(HWND window) {
     HDC context = GetDC(window);
@@ -21,8 +36,8 @@ void paint(HWND window) {
     redraw_progress_bar(window, installer.bytes_done, installer.progress_total);
 }
 
-// The first press: the prompt makes way for the bar, and the installation runs to its end
-// before the window sees another message.
+// The first press: the prompt makes way for the bar, and the installation runs to its end,
+// letting the window answer between its steps. A cancelled installation ends the message loop.
 void start_installation(HWND window) {
     HDC context = GetDC(window);
     RECT client;
@@ -33,7 +48,24 @@ void start_installation(HWND window) {
     main_window_proc(window, WM_PAINT, 0, 0);
     EnableWindow(installer.install_button, FALSE);
     SetWindowTextA(installer.install_button, "Installing...");
+    installing.running = true;
+    installing.last_answer = GetTickCount();
     run_installation();
+    installing.running = false;
+    if (installer.outcome.cancelled) PostQuitMessage(0);
+}
+
+// The close box while the installation runs: whether to cancel it.
+void ask_to_cancel(HWND window) {
+    if (installing.asking || installing.cancelled) return;
+    installing.asking = true;
+    HeapText text{};
+    append(text, "Do you want to cancel the installation of `");
+    append(text, installer.header.product_name);
+    append(text, "'?");
+    installing.cancelled = !text.failed && MessageBoxA(window, text.data, "Notice", MB_ICONQUESTION | MB_YESNO) == IDYES;
+    free(text.data);
+    installing.asking = false;
 }
 
 }  // namespace
@@ -41,6 +73,10 @@ void start_installation(HWND window) {
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:
+        if (installing.running) {
+            ask_to_cancel(window);
+            return 0;
+        }
         // The default processing destroys the window before the loop sees the quit message.
         PostQuitMessage(0);
         break;
@@ -48,7 +84,9 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
         paint(window);
         break;
     case WM_COMMAND:
-        // The button is the window's only source of commands.
+        // The button is the window's only source of commands; disabled while the installation
+        // runs, it sends none then.
+        if (installing.running) return 0;
         if (installer.install_finished) {
             PostQuitMessage(0);
             return 0;
@@ -57,6 +95,24 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
         break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Everything the window is sent or posted is handled, the close box and the system's questions
+// among them; the button is disabled and the commands are ignored, so no input starts anything.
+bool cancel_requested() {
+    DWORD now = GetTickCount();
+    if (now - installing.last_answer < ANSWER_INTERVAL_MS) return installing.cancelled;
+    installing.last_answer = now;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));  // for the message loop, once the installation ends
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return installing.cancelled;
 }
 
 void enable_completed_button() {

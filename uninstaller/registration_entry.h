@@ -1,6 +1,6 @@
 // The installation's entry in the system's list of installed programs: the key below
 // HKEY_LOCAL_MACHINE\...\Uninstall whose UninstallString names this uninstaller
-// (install/registration.h).
+// (package/uninstall_entry.h).
 #pragma once
 
 // The entry's DisplayName, the product's name, as a heap string; null when no entry names

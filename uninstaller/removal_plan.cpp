@@ -5,6 +5,7 @@
 
 #include "package/format.h"
 #include "package/record_names.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,21 +76,53 @@ bool ends_with_lnk(const PlannedEntry& entry) {
     return true;
 }
 
+// The shortcut folders of the log, sorted as the file system orders names, so that each
+// shortcut finds its folder in log N comparisons: a crafted log of N shortcuts and N folders
+// would otherwise take N² before the question is asked.
+struct LinkFolders {
+    const PlannedEntry** sorted;
+    size_t count;
+    bool has_empty;  // the installer logs the folder of a shortcut in a drive's root as empty
+};
+
+int compare_folders(const void* a, const void* b) {
+    const PlannedEntry& x = **static_cast<const PlannedEntry* const*>(a);
+    const PlannedEntry& y = **static_cast<const PlannedEntry* const*>(b);
+    return compare_paths_without_case(x.path, x.length, y.path, y.length);
+}
+
+// False without memory for the list.
+bool gather_link_folders(const RemovalPlan& plan, LinkFolders& folders) {
+    folders = {};
+    size_t count = 0;
+    for (size_t i = 0; i < plan.count; ++i) count += plan.entries[i].kind == LOG_LINK_FOLDER;
+    folders.sorted = static_cast<const PlannedEntry**>(malloc((count > 0 ? count : 1) * sizeof(PlannedEntry*)));
+    if (!folders.sorted) return false;
+    for (size_t i = 0; i < plan.count; ++i) {
+        const PlannedEntry& entry = plan.entries[i];
+        if (entry.kind != LOG_LINK_FOLDER) continue;
+        folders.sorted[folders.count++] = &entry;
+        folders.has_empty |= entry.length == 0;
+    }
+    qsort(folders.sorted, folders.count, sizeof(PlannedEntry*), compare_folders);
+    return true;
+}
+
 // A ".lnk" file directly in a folder that the log names as a shortcut folder; in a drive's root
 // when the log holds an empty shortcut folder, as the installer writes one there.
-bool is_shortcut_in_link_folder(const PlannedEntry& entry, const RemovalPlan& plan) {
+bool is_shortcut_in_link_folder(const PlannedEntry& entry, const LinkFolders& folders) {
     if (entry.kind != LOG_FILE || !ends_with_lnk(entry)) return false;
     size_t folder_length = entry.length;
     while (entry.path[folder_length - 1] != '\\') --folder_length;
     --folder_length;  // without the backslash
     bool in_drive_root = folder_length == DRIVE_ROOT_LENGTH - 1;
-    for (size_t i = 0; i < plan.count; ++i) {
-        const PlannedEntry& folder = plan.entries[i];
-        if (folder.kind != LOG_LINK_FOLDER) continue;
-        if (in_drive_root ? folder.length == 0 : same(folder.path, folder.length, entry.path, folder_length))
-            return true;
-    }
-    return false;
+    if (in_drive_root && folders.has_empty) return true;
+    if (in_drive_root) folder_length = DRIVE_ROOT_LENGTH;  // "X:\", as the root is read
+    PlannedEntry key{};
+    key.path = entry.path;
+    key.length = folder_length;
+    const PlannedEntry* wanted = &key;
+    return bsearch(&wanted, folders.sorted, folders.count, sizeof(PlannedEntry*), compare_folders) != nullptr;
 }
 
 bool is_uninstaller_file(const PlannedEntry& entry, const PlannedEntry& root) {
@@ -97,17 +130,18 @@ bool is_uninstaller_file(const PlannedEntry& entry, const PlannedEntry& root) {
     const char* name = entry.path + root.length;
     size_t name_length = entry.length - root.length;
     return same(name, name_length, UNINSTALLER_NAME, sizeof UNINSTALLER_NAME - 1) ||
-           same(name, name_length, UNINSTALL_LOG_NAME, sizeof UNINSTALL_LOG_NAME - 1);
+           same(name, name_length, UNINSTALL_LOG_NAME, sizeof UNINSTALL_LOG_NAME - 1) ||
+           same(name, name_length, UNINSTALL_JOURNAL_NAME, sizeof UNINSTALL_JOURNAL_NAME - 1);
 }
 
-EntryDecision decide(PlannedEntry& entry, const RemovalPlan& plan, const FolderRules& rules) {
+EntryDecision decide(PlannedEntry& entry, const RemovalPlan& plan, const LinkFolders& link_folders,
+                     const FolderRules& rules) {
     const PlannedEntry& root = plan.entries[plan.count - 1];
     bool is_root = &entry == &root;
-    // A zero byte would end the path early, at a place the log does not name.
-    if (strlen(entry.path) != entry.length) return ENTRY_REFUSED_NAME;
+    if (!entry.read_as_spelt) return ENTRY_REFUSED_NAME;
     // The installation folder is named with a trailing backslash, the other folders without.
     size_t names_end = is_root ? entry.length - 1 : entry.length;
-    if (entry.length > 0 && !names_are_plain(entry.path, names_end)) return ENTRY_REFUSED_NAME;
+    if (names_end > DRIVE_ROOT_LENGTH && !names_are_plain(entry.path, names_end)) return ENTRY_REFUSED_NAME;
     PlannedEntry named = entry;
     if (is_root && entry.length > DRIVE_ROOT_LENGTH) named.length = names_end;
     if (is_below(named, rules.windows_folder)) return ENTRY_REFUSED_WINDOWS;
@@ -115,7 +149,7 @@ EntryDecision decide(PlannedEntry& entry, const RemovalPlan& plan, const FolderR
     if (is_root) return ENTRY_REMOVE;
     if (is_uninstaller_file(entry, root)) return ENTRY_UNINSTALLER;
     if (is_inside(entry, root.path, root.length) || entry.kind == LOG_LINK_FOLDER ||
-        is_shortcut_in_link_folder(entry, plan))
+        is_shortcut_in_link_folder(entry, link_folders))
         return ENTRY_REMOVE;
     return ENTRY_REFUSED_OUTSIDE;
 }
@@ -142,7 +176,18 @@ LogProblem read_entries(const unsigned char* bytes, size_t size, RemovalPlan& pl
         if (!path) return LOG_OUT_OF_MEMORY;
         memcpy(path, entry.path, entry.length);
         path[entry.length] = '\0';
-        plan.entries[plan.count] = {entry.kind, path, entry.length, ENTRY_REFUSED_NAME};
+        size_t length = entry.length;
+        bool read_as_spelt = strlen(path) == length && read_as_windows(path, length);
+        if (!read_as_spelt) {  // kept as it is spelt, to be named as refused
+            memcpy(path, entry.path, entry.length);
+            length = entry.length;
+            path[length] = '\0';
+        }
+        // A folder is named without a trailing backslash, but for the installation folder and a
+        // drive's root.
+        if (entry.kind != LOG_INSTALL_ROOT && length > DRIVE_ROOT_LENGTH && path[length - 1] == '\\')
+            path[--length] = '\0';
+        plan.entries[plan.count] = {entry.kind, path, length, read_as_spelt, ENTRY_REFUSED_NAME};
     }
     return LOG_SOUND;
 }
@@ -177,7 +222,14 @@ LogProblem plan_removal(const unsigned char* bytes, size_t size, const FolderRul
         plan.problem_entry = problem_entry;
         return problem;
     }
-    for (size_t i = 0; i < plan.count; ++i) plan.entries[i].decision = decide(plan.entries[i], plan, rules);
+    LinkFolders link_folders;
+    if (!gather_link_folders(plan, link_folders)) {
+        free_removal_plan(plan);
+        return LOG_OUT_OF_MEMORY;
+    }
+    for (size_t i = 0; i < plan.count; ++i)
+        plan.entries[i].decision = decide(plan.entries[i], plan, link_folders, rules);
+    free(link_folders.sorted);
     return LOG_SOUND;
 }
 

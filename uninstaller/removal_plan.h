@@ -9,6 +9,10 @@
 // the Windows folder or a shell folder itself; no path with a name that Windows would read as
 // another (the record-name rule, package/record_names.h). Folders go only when empty, and
 // nothing is removed recursively.
+//
+// A path is judged as Windows reads it, whoever spelt it: either slash separates, a run of
+// separators is one, and a name loses its trailing dots and spaces. So "C:/Orbit/docs." is the
+// folder C:\Orbit\docs, and "C:\Orbit\docs\.." is refused rather than read as C:\Orbit.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +22,7 @@
 enum EntryDecision {
     ENTRY_REMOVE,            // a file to delete, or a folder to remove if it is empty
     ENTRY_STAYS,             // a drive's root, the Windows folder or a shell folder: never removed
-    ENTRY_UNINSTALLER,       // "__uninst.exe" or "__uninst.dat" in the installation folder: removed last
+    ENTRY_UNINSTALLER,       // "__uninst.exe", the log or the journal in the installation folder: removed last
     ENTRY_REFUSED_OUTSIDE,   // outside the installation folder, and not a shortcut folder or a shortcut in one
     ENTRY_REFUSED_NAME,      // a name that Windows would read as another
     ENTRY_REFUSED_WINDOWS,   // inside the Windows folder
@@ -26,8 +30,12 @@ enum EntryDecision {
 
 struct PlannedEntry {
     int kind;
-    char* path;     // zero-terminated
-    size_t length;  // the path's bytes in the log; a zero among them makes it longer than the string
+    // As Windows reads the logged path (read_as_windows in removal_plan.cpp), zero-terminated.
+    char* path;
+    size_t length;  // a zero among the path's bytes makes it longer than the string
+    // False when the logged bytes hold a zero, or a name that Windows reads as nothing ("..",
+    // "..."): the path does not lead where it is spelt.
+    bool read_as_spelt;
     EntryDecision decision;
 };
 

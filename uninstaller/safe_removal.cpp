@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32_links.h"
 
 namespace {
 
-constexpr size_t DRIVE_ROOT_LENGTH = 3;        // "C:\"
 constexpr char FINAL_PATH_PREFIX[] = "\\\\?\\";  // what GetFinalPathNameByHandle puts before "C:\"
 
 // The entry itself, never what a link leads to; a folder as well as a file.
@@ -18,47 +18,24 @@ HANDLE open_entry(const char* path, DWORD access) {
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Junctions, symbolic links and mount points name another place; other reparse points (the
-// placeholders of a cloud-synchronised folder, say) are the entry itself. No Windows reparse
-// point has the tag 0, which is how Wine shows a symbolic link.
-bool is_link(DWORD attributes, DWORD tag) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
-}
-
 bool read_attributes(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO& info) {
     return GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &info, sizeof info);
 }
 
 bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// Each name of the path, from the drive's root down to the entry itself, as its folder lists
-// it. A link among them is reported as such; what the removal relies on is the check of the
-// open entry's own path (is_where_it_is_named), since the way can change after it has been
-// looked at. Wine shows a POSIX symbolic link to a folder as a reparse point without a tag,
-// one to a file as a plain file.
+// A link on the way is reported as such; what the removal relies on is the check of the open
+// entry's own path (is_where_it_is_named), since the way can change after it has been looked
+// at. Wine shows a POSIX symbolic link to a folder as a reparse point without a tag, one to a
+// file as a plain file.
 RemovalResult check_the_way(const char* path) {
-    size_t length = strlen(path);
-    // No entry has '*' or '?' in its name; FindFirstFile would read them as patterns.
-    if (strpbrk(path, "*?")) return REMOVAL_FAILED;
-    char* name = static_cast<char*>(malloc(length + 1));
-    if (!name) return REMOVAL_FAILED;
-    memcpy(name, path, length + 1);
-    RemovalResult result = REMOVAL_DONE;
-    for (size_t end = DRIVE_ROOT_LENGTH; end <= length && result == REMOVAL_DONE; ++end) {
-        if (end < length && path[end] != '\\') continue;
-        name[end] = '\0';
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(name, &found);
-        name[end] = path[end];
-        if (search == INVALID_HANDLE_VALUE) {
-            if (!is_gone(GetLastError())) result = REMOVAL_FAILED;
-            break;  // gone: there is nothing to remove
-        }
-        FindClose(search);
-        if (is_link(found.dwFileAttributes, found.dwReserved0)) result = REMOVAL_THROUGH_LINK;
+    switch (look_along(path)) {
+    case WAY_PLAIN: return REMOVAL_DONE;
+    case WAY_MISSING: return REMOVAL_DONE;  // gone: there is nothing to remove
+    case WAY_THROUGH_LINK: return REMOVAL_THROUGH_LINK;
+    case WAY_UNREADABLE: break;
     }
-    free(name);
-    return result;
+    return REMOVAL_FAILED;
 }
 
 // Whether the system names the open entry by `path`. Whatever led elsewhere on the way, a link

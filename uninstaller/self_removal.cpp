@@ -15,11 +15,13 @@
 
 namespace {
 
-// The later stages' command lines: "STAGE HANDLE FOLDER", HANDLE being stage 1's process
-// handle in decimal, inherited, and FOLDER the rest of the line, with its trailing backslash.
-constexpr char REMOVE_STAGE[] = "remove";
-constexpr char FINISH_WITH_FOLDER_STAGE[] = "finish-folder";  // "__uninst.exe", then its folder
-constexpr char FINISH_STAGE[] = "finish";                     // "__uninst.exe" alone
+// The later stages' command lines: "STAGE HANDLE FOLDER" after the program, HANDLE being stage
+// 1's process handle in decimal, inherited, and FOLDER the rest of the line, with its trailing
+// backslash. Each STAGE holds a '?', which no file or folder name can: whatever words the path of
+// "__uninst.exe" holds ("C:\Orbit remove 0 x\__uninst.exe", unquoted), none of them is a stage.
+constexpr char REMOVE_STAGE[] = "?remove";
+constexpr char FINISH_WITH_FOLDER_STAGE[] = "?finish-folder";  // "__uninst.exe", then its folder
+constexpr char FINISH_STAGE[] = "?finish";                     // "__uninst.exe" alone
 
 constexpr size_t MODULE_PATH_SIZE = 32768;  // the longest path Windows has
 constexpr uint64_t COPY_ATTEMPTS = 100;
@@ -50,15 +52,18 @@ bool read_temp_folder(char (&folder)[MAX_PATH]) {
     return true;
 }
 
-// Skips a word and the spaces after it; a word in quotes may hold spaces.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Skips a word and the blanks after it, as Windows splits a program's path off its command
+// line: a word in quotes may hold blanks.
 const char* after_word(const char* text) {
     if (*text == '"') {
         const char* end = strchr(text + 1, '"');
         text = end ? end + 1 : text + strlen(text);
     } else {
-        while (*text && *text != ' ') ++text;
+        while (*text && !is_blank(*text)) ++text;
     }
-    while (*text == ' ') ++text;
+    while (is_blank(*text)) ++text;
     return text;
 }
 
@@ -140,20 +145,23 @@ int run_from_temporary_copy() {
     return int(status);
 }
 
-// Stage 3. An uninstaller beside an uninstall log belongs to an installation that is still
-// there, and is left alone.
+// Stage 3. An uninstaller beside an uninstall log or journal belongs to an installation that is
+// still there, and is left alone.
 int finish_removal(const char* folder, bool with_folder) {
     size_t length = strlen(folder);
     if (length < 3 || folder[1] != ':' || folder[length - 1] != '\\') return 1;
     WaitForSingleObject(stage_one, INFINITE);
-    HeapText log{}, uninstaller{}, shown_folder{};
+    HeapText log{}, journal{}, uninstaller{}, shown_folder{};
     append(log, folder);
     append(log, UNINSTALL_LOG_NAME);
+    append(journal, folder);
+    append(journal, UNINSTALL_JOURNAL_NAME);
     append(uninstaller, folder);
     append(uninstaller, UNINSTALLER_NAME);
     append(shown_folder, folder);
-    if (log.failed || uninstaller.failed || shown_folder.failed) return 1;
-    if (GetFileAttributesA(log.data) != INVALID_FILE_ATTRIBUTES) return 1;
+    if (log.failed || journal.failed || uninstaller.failed || shown_folder.failed) return 1;
+    if (GetFileAttributesA(log.data) != INVALID_FILE_ATTRIBUTES || GetFileAttributesA(journal.data) != INVALID_FILE_ATTRIBUTES)
+        return 1;
     RemovalResult result = REMOVAL_IN_USE;
     for (int attempt = 0; attempt < DELETE_ATTEMPTS && result == REMOVAL_IN_USE; ++attempt) {
         if (attempt > 0) Sleep(DELETE_PAUSE_MS);

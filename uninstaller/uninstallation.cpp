@@ -29,18 +29,19 @@ char* joined(const char* folder, const char* name) {
     return path;
 }
 
-// The whole log, judged; LOG_SOUND leaves a plan.
-LogProblem read_plan(const char* log_path, const FolderRules& rules, RemovalPlan& plan) {
-    plan = {};
-    HANDLE file = CreateFileA(log_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+// The whole file at `path` as a heap block in `bytes`; LOG_MISSING when there is none.
+LogProblem read_whole_file(const char* path, unsigned char*& bytes, size_t& size) {
+    bytes = nullptr;
+    size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LOG_MISSING : LOG_UNREADABLE;
     }
     LARGE_INTEGER file_size{};
     LogProblem problem = GetFileSizeEx(file, &file_size) ? LOG_SOUND : LOG_UNREADABLE;
-    size_t size = size_t(file_size.QuadPart);
-    unsigned char* bytes = problem == LOG_SOUND ? static_cast<unsigned char*>(malloc(size + 1)) : nullptr;
+    size = size_t(file_size.QuadPart);
+    bytes = problem == LOG_SOUND ? static_cast<unsigned char*>(malloc(size + 1)) : nullptr;
     if (problem == LOG_SOUND && !bytes) problem = LOG_OUT_OF_MEMORY;
     for (size_t done = 0; problem == LOG_SOUND && done < size;) {
         DWORD got;
@@ -51,8 +52,33 @@ LogProblem read_plan(const char* log_path, const FolderRules& rules, RemovalPlan
         done += got;
     }
     CloseHandle(file);
-    if (problem == LOG_SOUND) problem = plan_removal(bytes, size, rules, plan);
-    free(bytes);
+    if (problem != LOG_SOUND) {
+        free(bytes);
+        bytes = nullptr;
+        size = 0;
+    }
+    return problem;
+}
+
+// The whole log, judged; LOG_SOUND leaves a plan. An installation that was killed left its
+// journal, which names what it may have made, and perhaps an earlier version's log: both are
+// taken (log_with_journal).
+LogProblem read_plan(const char* log_path, const char* journal_path, const FolderRules& rules, RemovalPlan& plan) {
+    plan = {};
+    unsigned char *log, *journal;
+    size_t log_size, journal_size;
+    LogProblem log_problem = read_whole_file(log_path, log, log_size);
+    LogProblem journal_problem = read_whole_file(journal_path, journal, journal_size);
+    LogProblem problem = journal_problem == LOG_MISSING ? log_problem : journal_problem;
+    if (problem == LOG_SOUND && journal) {
+        unsigned char* combined = log_with_journal(journal, journal_size, log, log_size, log_size);
+        free(log);
+        log = combined;
+        if (!log) problem = LOG_OUT_OF_MEMORY;
+    }
+    if (problem == LOG_SOUND) problem = plan_removal(log, log_size, rules, plan);
+    free(log);
+    free(journal);
     return problem;
 }
 
@@ -88,12 +114,13 @@ struct Uninstallation {
     const char* folder;  // with its trailing backslash
     char* shown_folder;  // without, but for a drive's root
     char* log_path;
+    char* journal_path;
     char* uninstaller_path;
     RemovalPlan plan;
     RemovalResult* results;  // one for each entry of the plan
-    Leftover* leftovers;     // room for each entry, the log and the uninstaller
+    Leftover* leftovers;     // room for each entry, the log, the journal and the uninstaller
     size_t leftover_count;
-    RemovalResult log_result;
+    RemovalResult log_result, journal_result;
     bool uninstaller_left;
 };
 
@@ -114,6 +141,7 @@ void finish_installation_folder(Uninstallation& work) {
     EntryDecision decision = work.plan.entries[last].decision;
     if (decision != ENTRY_REMOVE && decision != ENTRY_STAYS) return;
     work.log_result = remove_file(work.log_path);
+    work.journal_result = remove_file(work.journal_path);
     remove_registration(work.uninstaller_path);
     bool remove_folder = decision == ENTRY_REMOVE && holds_only_uninstaller(work.folder);
     if (decision == ENTRY_REMOVE && !remove_folder) work.results[last] = REMOVAL_NOT_EMPTY;
@@ -141,6 +169,7 @@ void collect_leftovers(Uninstallation& work) {
             add_leftover(work, is_root ? work.shown_folder : entry.path, entry.decision, work.results[i]);
     }
     if (work.log_result != REMOVAL_DONE) add_leftover(work, work.log_path, ENTRY_REMOVE, work.log_result);
+    if (work.journal_result != REMOVAL_DONE) add_leftover(work, work.journal_path, ENTRY_REMOVE, work.journal_result);
     if (work.uninstaller_left) add_leftover(work, work.uninstaller_path, ENTRY_REMOVE, REMOVAL_FAILED);
 }
 
@@ -148,9 +177,10 @@ void collect_leftovers(Uninstallation& work) {
 bool prepare(Uninstallation& work) {
     FolderRules rules{work.folder, nullptr, nullptr, 0};
     work.log_path = joined(work.folder, UNINSTALL_LOG_NAME);
+    work.journal_path = joined(work.folder, UNINSTALL_JOURNAL_NAME);
     work.uninstaller_path = joined(work.folder, UNINSTALLER_NAME);
     work.shown_folder = joined(work.folder, "");
-    if (!work.log_path || !work.uninstaller_path || !work.shown_folder) {
+    if (!work.log_path || !work.journal_path || !work.uninstaller_path || !work.shown_folder) {
         report_failure("There is not enough memory for the uninstaller.\n\nNothing was removed.");
         return false;
     }
@@ -161,13 +191,13 @@ bool prepare(Uninstallation& work) {
         report_failure("The uninstaller cannot read the system's folders.\n\nNothing was removed.");
         return false;
     }
-    LogProblem problem = read_plan(work.log_path, rules, work.plan);
+    LogProblem problem = read_plan(work.log_path, work.journal_path, rules, work.plan);
     if (problem != LOG_SOUND) {
         report_log_problem(work.log_path, problem, work.plan.problem_entry);
         return false;
     }
     work.results = static_cast<RemovalResult*>(calloc(work.plan.count, sizeof(RemovalResult)));
-    work.leftovers = static_cast<Leftover*>(malloc((work.plan.count + 2) * sizeof(Leftover)));
+    work.leftovers = static_cast<Leftover*>(malloc((work.plan.count + 3) * sizeof(Leftover)));
     if (!work.results || !work.leftovers) {
         report_failure("There is not enough memory for the uninstaller.\n\nNothing was removed.");
         return false;

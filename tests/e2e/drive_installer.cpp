@@ -1,6 +1,7 @@
 // drive-installer SETUP [PICTURES]: installs SETUP as a user would (Install, Completed, and No
 // to the offer to start the product) and prints what was installed: the tree, the shortcuts and
-// the uninstall log. With PICTURES, a folder, it asks for pictures of the window as the screen
+// the uninstall log; or, when the installer refuses to start with a "Setup" message, that
+// message and its exit status. With PICTURES, a folder, it asks for pictures of the window as the screen
 // shows it before, during and after the installation (see request_picture).
 #include <windows.h>
 
@@ -117,7 +118,20 @@ int main(int argc, char** argv) {
     CoInitialize(nullptr);
     try {
         Program program = start_program(setup, "", fs::path(setup).parent_path().string());
-        HWND window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", TIMEOUT_MS);
+        HWND window = nullptr, refusal = nullptr;
+        wait_until(
+            [&] {
+                window = wait_for_window(program.id, "MainWin", "Tarrowmere Caskerel", 0);
+                return window || (refusal = wait_for_window(program.id, "#32770", "Setup", 0));
+            },
+            TIMEOUT_MS);
+        if (refusal) {  // the installer refuses before its window opens
+            printf("%s box: %s\n", window_text(refusal).c_str(), message_box_text(refusal).c_str());
+            press_button(refusal, IDOK);
+            printf("Installer exit status: %lu\n", wait_for_exit(program, TIMEOUT_MS));
+            CoUninitialize();
+            return 0;
+        }
         HWND button = window ? wait_for_button(window, "Install", TIMEOUT_MS) : nullptr;
         if (!button) throw std::runtime_error("the installer window did not appear");
         if (!pictures.empty()) {

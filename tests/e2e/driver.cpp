@@ -38,11 +38,15 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
 }  // namespace
 
 Program start_program(const std::string& path, const std::string& arguments, const std::string& working_dir) {
-    std::string command_line = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+    return start_program_as(path, "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments), working_dir);
+}
+
+Program start_program_as(const std::string& path, const std::string& command_line, const std::string& working_dir) {
+    std::string line = command_line;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         working_dir.c_str(), &startup, &info))
         throw std::runtime_error("cannot start " + path + ": error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);

@@ -17,6 +17,8 @@ struct Program {
 
 // Starts `path` with `arguments` in `working_dir`; throws when it cannot be started.
 Program start_program(const std::string& path, const std::string& arguments, const std::string& working_dir);
+// Starts `path` with `command_line` as the whole of its command line, its first word included.
+Program start_program_as(const std::string& path, const std::string& command_line, const std::string& working_dir);
 // The exit status, or STILL_ACTIVE after the timeout (the program is then ended).
 DWORD wait_for_exit(Program& program, DWORD timeout_ms = 30000);
 

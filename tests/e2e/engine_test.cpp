@@ -5,6 +5,7 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "tests/e2e/installer_test.h"
+#include "tests/e2e/uninstall_driver.h"
 #include "tests/support/stub_state.h"
 #include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"
@@ -112,6 +113,23 @@ TEST_F(EngineTest, ShortcutsGoToTheShellFoldersThatTheRegistryNames) {
     EXPECT_EQ(std::string(cwd), install_dir);
 }
 
+// The user's own registry names the shell folders; the elevated installer makes nothing in the
+// Windows folder for whoever wrote it there.
+TEST_F(EngineTest, ShellFolderInTheWindowsFolderIsNotUsed) {
+    set_shell_folder("Desktop", "C:\\windows\\system32\\planted-by-user");
+    install([&](PackageWriter& w) {
+        w.header({"Orbit", scratch + "\\Orbit", "", "", ""});
+        w.u32(1);
+        w.shortcut({"$D\\Orbit.lnk", scratch + "\\Orbit\\orbit.exe", "", "", ""});
+        w.file("orbit.exe", "MZ");
+    });
+    EXPECT_FALSE(std::filesystem::exists("C:\\windows\\system32\\planted-by-user"));
+    EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
+    ASSERT_EQ(installer.outcome.named_failure_count, 1u);
+    EXPECT_STREQ(installer.outcome.named_failures[0].path, "$D\\Orbit.lnk");
+    EXPECT_EQ(installer.outcome.named_failures[0].cause, CAUSE_SHELL_FOLDER_REFUSED);
+}
+
 TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
     const std::string install_dir = scratch + "\\Orbit";
     const std::string product = "Orbit Studio (x64)";
@@ -123,13 +141,59 @@ TEST_F(EngineTest, InstallationWithItsUninstallerIsRegistered) {
 
     const std::string key = std::string(UNINSTALL_KEY) + "\\Orbit_Studio__x64_";
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "DisplayName"), product);
-    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "UninstallString"), install_dir + "\\__uninst.exe");
+    EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"" + install_dir + "\\__uninst.exe\"");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLUpdateInfo"), "https://orbit.example/");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "URLInfoAbout"), "https://orbit.example/");
     EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, key, "Publisher"), "Orbit Ltd");
     EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoModify"), 1u);
     EXPECT_EQ(registry_number(HKEY_LOCAL_MACHINE, key, "NoRepair"), 1u);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+// Unquoted, "C:\\...\\Orbit Suite\\__uninst.exe" would start a planted "C:\\...\\Orbit.exe": Windows
+// tries the command line's first words as a program first.
+TEST_F(EngineTest, UninstallStringIsQuotedSoThatNoPlantedProgramRuns) {
+    const std::string install_dir = scratch + "\\Orbit Suite";
+    CopyFileA(planted_program_path().c_str(), (scratch + "\\Orbit.exe").c_str(), FALSE);
+    install([&](PackageWriter& w) {
+        w.header({"Orbit Suite", install_dir, "", "", ""});
+        w.u32(0);
+        w.file("__uninst.exe", uninstaller_bytes());
+        w.file("orbit.exe", "MZ");
+    });
+    SetCurrentDirectoryA(starting_directory);  // a current directory would keep the folder
+
+    UninstallRun run = run_uninstaller("C:\\windows\\system32\\uninstaller.exe", "--remove Orbit_Suite", true);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, "Do you want to remove `Orbit Suite' from `" + install_dir + "'?");
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\Orbit.exe.ran"));
+    EXPECT_FALSE(std::filesystem::exists(install_dir));
+}
+
+// A product's name is no claim on another program's entry: 7-Zip stays in the list, with its own
+// values, through the installation and the uninstallation of a product of the same name.
+TEST_F(EngineTest, AnotherProgramsEntryIsNeverTakenOver) {
+    const std::string other = std::string(UNINSTALL_KEY) + "\\7-Zip";
+    const std::pair<const char*, std::string> values[] = {
+        {"DisplayName", "7-Zip 23.01"}, {"UninstallString", "\"C:\\Program Files\\7-Zip\\Uninstall.exe\""},
+        {"Publisher", "Igor Pavlov"}};
+    for (const auto& [name, value] : values) set_registry_string(HKEY_LOCAL_MACHINE, other.c_str(), name, value);
+    const std::string install_dir = scratch + "\\7-Zip";
+    install([&](PackageWriter& w) {
+        w.header({"7-Zip", install_dir, "", "", "Not Igor"});
+        w.u32(0);
+        w.file("__uninst.exe", uninstaller_bytes());
+    });
+    SetCurrentDirectoryA(starting_directory);
+    EXPECT_FALSE(installer.outcome.registration_failed);
+    for (const auto& [name, value] : values) EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, other, name), value);
+
+    UninstallRun run = run_uninstaller(install_dir + "\\__uninst.exe", "", true);
+    EXPECT_EQ(run.status, 0u);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, "Do you want to remove `7-Zip' from `" + install_dir + "'?");
+    for (const auto& [name, value] : values) EXPECT_EQ(registry_string(HKEY_LOCAL_MACHINE, other, name), value);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, other.c_str());
 }
 
 TEST_F(EngineTest, InstallsToASecondDrive) {
@@ -148,16 +212,23 @@ TEST_F(EngineTest, InstallsToASecondDrive) {
     EXPECT_STREQ(installer.header.install_dir, "T:\\Orbit");
 }
 
-TEST_F(EngineTest, ForwardSlashesSeparateInstallDirComponents) {
-    // Handed to the system inside a component, "/Orbit" would be made at the drive's root.
+TEST_F(EngineTest, ComponentWithForwardSlashesIsReadByTheSystemWhole) {
+    // Only a backslash ends a component: "x/../../Orbit/Editor" goes to the system whole, which
+    // reads it from T:\\Programs as T:\\Orbit\\Editor. (Wine reads a component that begins with a
+    // slash as a path of the Unix file system, where Windows takes it from the drive's root.)
     for (const char* folder : {"T:\\Programs", "T:\\Orbit"}) std::filesystem::remove_all(folder);
+    std::filesystem::create_directories("T:\\Orbit");
     install([](PackageWriter& w) {
-        w.header({"Orbit", "T:\\Programs\\/Orbit/Editor", "", "", ""});
+        w.header({"Orbit", "T:\\Programs\\x/../../Orbit/Editor", "", "", ""});
         w.u32(0);
         w.file("orbit.exe", "MZ orbit");
     });
-    EXPECT_EQ(read_file("T:\\Programs\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
-    EXPECT_FALSE(std::filesystem::exists("T:\\Orbit"));
+    EXPECT_EQ(read_file("T:\\Orbit\\Editor\\orbit.exe"), "MZ orbit");
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    // Read whole, the spelling names no folder of its own: the log names the folder as the
+    // system does, where the files are.
+    EXPECT_EQ(read_file("T:\\Orbit\\Editor\\__uninst.dat"),
+              log_bytes({{LOG_FILE, "T:\\Orbit\\Editor\\orbit.exe"}, {LOG_INSTALL_ROOT, "T:\\Orbit\\Editor\\"}}));
 }
 
 TEST_F(EngineTest, MissingDriveInstallsNothing) {
@@ -166,7 +237,7 @@ TEST_F(EngineTest, MissingDriveInstallsNothing) {
         w.u32(0);
         w.file("orbit.exe", "MZ");
     });
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     EXPECT_STREQ(cwd, starting_directory);

@@ -14,6 +14,13 @@
 #                                      user would; its report on standard output, Wine's messages on
 #                                      standard error
 #   orbit                              the Windows path of the installed example
+#   package_offset SETUP               where the package begins in SETUP: its stub's PACKAGE_OFFSET
+#   same_code PROGRAM OTHER            whether the two programs' sections are the same but for their
+#                                      resources, which caskerel build writes for each product, and the
+#                                      base relocations that follow them
+#   sign_and_verify SETUP SIGNED       osslsigncode signs SETUP as Orbit Software into SIGNED, with a
+#                                      certificate from a certificate authority of the test's own
+#                                      (work/ca.pem), and verifies it; fails unless it verifies
 caskerel="$build/bin/caskerel"
 work="$build/$name-test"
 installed="$WINEPREFIX/drive_c/caskerel-e2e/$name"
@@ -60,4 +67,34 @@ run_uninstaller() {
   "$root/scripts/wine-run.sh" "$build/bin/drive-uninstaller.exe" "$1" "Z:$work/uninstalling.png" "${@:2}" \
     > "$work/drive-uninstaller.txt" || fail "drive-uninstaller: $(cat "$work/drive-uninstaller.txt")"
   tr -d '\r' < "$work/drive-uninstaller.txt"
+}
+
+package_offset() {
+  local at
+  at=$(x86_64-w64-mingw32-objdump -h "$1" | awk '$2 == ".pkgoff" { print $6 }')
+  od -An -tu4 -j $((16#$at)) -N4 "$1" | tr -d ' '
+}
+
+same_code() {
+  x86_64-w64-mingw32-objcopy -O binary -R .rsrc -R .reloc "$1" "$work/code-1" &&
+    x86_64-w64-mingw32-objcopy -O binary -R .rsrc -R .reloc "$2" "$work/code-2" && cmp -s "$work/code-1" "$work/code-2"
+}
+
+sign_and_verify() {
+  if [ ! -f "$work/ca.pem" ]; then
+    (
+      cd "$work"
+      openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Caskerel test CA" -keyout ca.key -out ca.pem \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+      openssl req -newkey rsa:2048 -nodes -subj "/CN=Orbit Software" -keyout publisher.key -out publisher.csr 2>/dev/null
+      printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' > publisher.ext
+      openssl x509 -req -days 2 -in publisher.csr -CA ca.pem -CAkey ca.key -CAcreateserial -extfile publisher.ext \
+        -out publisher.pem 2>/dev/null
+    )
+  fi
+  osslsigncode sign -certs "$work/publisher.pem" -key "$work/publisher.key" -n Orbit -i https://orbit.example \
+    -in "$1" -out "$2" > "$work/sign.txt" || fail "osslsigncode sign: $(cat "$work/sign.txt")"
+  osslsigncode verify -CAfile "$work/ca.pem" -in "$2" > "$work/verify.txt" 2>&1 ||
+    fail "osslsigncode verify: $(cat "$work/verify.txt")"
+  grep -q "Signature verification: ok" "$work/verify.txt" || fail "osslsigncode verify: $(cat "$work/verify.txt")"
 }

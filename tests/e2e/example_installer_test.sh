@@ -16,10 +16,11 @@ build_example "$work/setup.exe"
 install_example "$work/setup.exe"
 
 diff -r --exclude=__uninst.dat "$work/expected" "$installed/Orbit" || fail "installed tree differs from the package"
-cmp -s "$build/bin/caskerel-uninstall.exe" "$installed/Orbit/__uninst.exe" || fail "__uninst.exe is not caskerel's uninstaller"
+same_code "$build/bin/caskerel-uninstall.exe" "$installed/Orbit/__uninst.exe" ||
+  fail "__uninst.exe is not caskerel's uninstaller"
 uninstall_string=$("$root/scripts/wine-run.sh" reg query "$example_entry" /v UninstallString 2>/dev/null |
   tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-[ "$uninstall_string" = "$orbit\\__uninst.exe" ] || fail "the installation is registered with $uninstall_string"
+[ "$uninstall_string" = "\"$orbit\\__uninst.exe\"" ] || fail "the installation is registered with $uninstall_string"
 
 "$caskerel" log "$installed/Orbit/__uninst.dat" > "$work/log.txt"
 diff "$root/tests/e2e/example_uninstall_log.txt" "$work/log.txt" || fail "uninstall log differs"
@@ -47,7 +48,7 @@ head -c 6000000 /dev/zero > "$large/data/zeros.bin"
 rm -rf "$installed/Orbit"
 build_example "$work/large.exe" --source "$large" --block-size 1 -j 3
 # bzip2 -tvv names each block it checks; the stream starts after the stub and package_total.
-stream_start=$(($(stat -c %s "$build/bin/caskerel-stub.exe") + 5))
+stream_start=$(($(package_offset "$work/large.exe") + 5))
 blocks=$(tail -c +"$stream_start" "$work/large.exe" | bzip2 -tvv 2>&1 | grep -c 'huff+mtf' || true)
 [ "$blocks" -eq 18 ] || fail "the large installer has $blocks blocks, not 18"
 "$caskerel" -q extract "$work/large.exe" "$work/large-expected"

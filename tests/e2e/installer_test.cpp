@@ -1,5 +1,6 @@
 #include "tests/e2e/installer_test.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -15,6 +16,21 @@ std::string stub_path() {
 const std::string& stub_bytes() {
     static const std::string bytes = read_file(stub_path());
     return bytes;
+}
+
+const std::string& uninstaller_bytes() {
+    static const std::string bytes = [] {
+        const char* unix_path = getenv("CASKEREL_UNINSTALLER");
+        if (!unix_path) throw std::runtime_error("CASKEREL_UNINSTALLER is not set");
+        return read_file(windows_path_of_unix(unix_path));
+    }();
+    return bytes;
+}
+
+std::string planted_program_path() {
+    char own_path[MAX_PATH];
+    GetModuleFileNameA(nullptr, own_path, MAX_PATH);
+    return fs::path(own_path).parent_path().string() + "\\planted-program.exe";
 }
 
 void InstallerTest::SetUp() {
@@ -42,3 +58,14 @@ std::string InstallerTest::empty_folder(const std::string& name) {
 }
 
 bool folder_is_empty(const std::string& path) { return fs::is_empty(path); }
+
+std::vector<std::string> tree(const std::string& root) {
+    std::vector<std::string> paths;
+    if (!fs::exists(root)) return paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string path = fs::relative(entry.path(), root).string();
+        paths.push_back(entry.is_directory() ? path + "\\" : path + " = " + read_file(entry.path().string()));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver.h"
 #include "tests/support/installer_file.h"
@@ -13,6 +14,11 @@
 // path and its bytes.
 std::string stub_path();
 const std::string& stub_bytes();
+// The built uninstaller, named by CASKEREL_UNINSTALLER: its bytes.
+const std::string& uninstaller_bytes();
+// planted-program.exe beside this test program: a stand-in for a program an attacker leaves
+// somewhere; it leaves NAME.ran beside itself when it runs.
+std::string planted_program_path();
 
 class InstallerTest : public testing::Test {
 protected:
@@ -28,3 +34,6 @@ protected:
 };
 
 bool folder_is_empty(const std::string& path);
+// Every path below `root`, relative to it, sorted: folders with a trailing backslash, files with
+// their content ("a\\b.txt = content"). Empty when `root` is missing.
+std::vector<std::string> tree(const std::string& root);

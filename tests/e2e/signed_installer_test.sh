@@ -13,28 +13,17 @@ name="signed-installer"
 build_example "$work/setup.exe"
 "$caskerel" -q extract "$work/setup.exe" "$work/expected"
 
-# A certificate authority of the test's own, and a code-signing certificate from it.
 cd "$work"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Caskerel test CA" -keyout ca.key -out ca.pem \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=Orbit Software" -keyout publisher.key -out publisher.csr 2>/dev/null
-printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' > publisher.ext
-openssl x509 -req -days 2 -in publisher.csr -CA ca.pem -CAkey ca.key -CAcreateserial -extfile publisher.ext \
-  -out publisher.pem 2>/dev/null
-
-osslsigncode sign -certs publisher.pem -key publisher.key -n Orbit -i https://orbit.example \
-  -in setup.exe -out signed.exe > sign.txt || fail "osslsigncode sign: $(cat sign.txt)"
-osslsigncode verify -CAfile ca.pem -in signed.exe > verify.txt 2>&1 || fail "osslsigncode verify: $(cat verify.txt)"
-grep -q "Signature verification: ok" verify.txt || fail "osslsigncode verify: $(cat verify.txt)"
+sign_and_verify setup.exe signed.exe
 
 # The signature covers the package: one byte changed in it, and the installer no longer verifies.
 u8_at() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }  # FILE POSITION
 u32_at() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 cp signed.exe tampered.exe
-in_package=$(($(stat -c %s "$build/bin/caskerel-stub.exe") + 100))
+in_package=$(($(package_offset signed.exe) + 100))
 printf '%b' "$(printf '\\0%03o' $(($(u8_at signed.exe $in_package) ^ 0xFF)))" |
   dd of=tampered.exe bs=1 seek=$in_package conv=notrunc status=none
-! osslsigncode verify -CAfile ca.pem -in tampered.exe > tampered.txt 2>&1 || fail "a changed package still verifies"
+! osslsigncode verify -CAfile "$work/ca.pem" -in tampered.exe > tampered.txt 2>&1 || fail "a changed package still verifies"
 
 # What signing did: in the stub's PE32+ optional header it wrote the checksum (offset 64) and
 # data directory 4 (offset 144), the certificate table's file position and size; it padded the

@@ -32,7 +32,10 @@ HWND find_message_box() {
 UninstallRun run_uninstaller(const std::string& program, const std::string& arguments, bool yes,
                              const std::string& picture) {
     // Not in the installation folder: a current directory there would keep the folder.
-    Program started = start_program(program, arguments, "C:\\");
+    return watch_uninstallation(start_program(program, arguments, "C:\\"), yes, picture);
+}
+
+UninstallRun watch_uninstallation(Program started, bool yes, const std::string& picture) {
     UninstallRun run;
     std::set<HWND> answered;
     DWORD status = STILL_ACTIVE;

@@ -24,3 +24,5 @@ struct UninstallRun {
 // empty. Throws when that takes longer than two minutes.
 UninstallRun run_uninstaller(const std::string& program, const std::string& arguments, bool yes,
                              const std::string& picture = "");
+// The same for a program already started.
+UninstallRun watch_uninstallation(Program started, bool yes, const std::string& picture = "");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "install/registration.h"
+#include "package/uninstall_entry.h"
 #include "tests/e2e/installer_test.h"
 #include "tests/e2e/uninstall_driver.h"
 #include "tests/support/log_bytes.h"
@@ -11,15 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string& uninstaller_bytes() {
-    static const std::string bytes = [] {
-        const char* unix_path = getenv("CASKEREL_UNINSTALLER");
-        if (!unix_path) throw std::runtime_error("CASKEREL_UNINSTALLER is not set");
-        return read_file(windows_path_of_unix(unix_path));
-    }();
-    return bytes;
-}
 
 std::string list_key(const std::string& name) { return std::string(UNINSTALL_LIST_KEY) + "\\" + name; }
 
@@ -34,18 +25,6 @@ void register_program(const std::string& name, const std::string& uninstaller) {
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, list_key(name).c_str(), "DisplayName", REG_SZ, name.c_str(), DWORD(name.size() + 1));
     RegSetKeyValueA(HKEY_LOCAL_MACHINE, list_key(name).c_str(), "UninstallString", REG_SZ, uninstaller.c_str(),
                     DWORD(uninstaller.size() + 1));
-}
-
-// Every path below `root`, relative to it, sorted; files with their content.
-std::vector<std::string> tree(const std::string& root) {
-    std::vector<std::string> paths;
-    if (!fs::exists(root)) return paths;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string path = fs::relative(entry.path(), root).string();
-        paths.push_back(entry.is_directory() ? path + "\\" : path + " = " + read_file(entry.path().string()));
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
 }
 
 // An installation of Orbit in the scratch folder: its files, the uninstaller and the
@@ -231,6 +210,26 @@ TEST_F(UninstallerTest, RemovesItsOwnRegistrationOnly) {
     EXPECT_FALSE(key_exists(product));
     EXPECT_TRUE(key_exists(other));
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, list_key(other).c_str());
+}
+
+// An earlier installer wrote the UninstallString unquoted. Windows then starts "__uninst.exe"
+// with that command line, whose words come from its folder's name; none of them may choose a
+// stage. (Wine quotes such a path itself, so the test starts the program as Windows would.)
+TEST_F(UninstallerTest, NoWordsOfItsFoldersNameChooseAStage) {
+    folder = scratch + "\\Orbit remove 0 x";
+    uninstaller = folder + "\\__uninst.exe";
+    fs::create_directories(folder);
+    write_file(uninstaller, uninstaller_bytes());
+    make_files({"Orbit remove 0 x\\README.txt"});
+    write_log({{LOG_FILE, at("Orbit remove 0 x\\README.txt")}});
+    register_program(product, uninstaller);
+
+    UninstallRun run = watch_uninstallation(start_program_as(uninstaller, uninstaller, "C:\\"), true);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, question());
+    EXPECT_EQ(run.messages[1].text, "`" + product + "' has been removed from `" + folder + "'.");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(tree(scratch), (std::vector<std::string>{"Orbit\\", "Orbit\\__uninst.exe = " + uninstaller_bytes()}));
 }
 
 TEST_F(UninstallerTest, ShowsItsWindowForALongLog) {

@@ -324,6 +324,35 @@ TEST_F(WindowTest, QuestionAnsweredYesStartsTheCommandOnceInInstallDir) {
     EXPECT_FALSE(std::filesystem::exists("C:\\Elsewhere"));
 }
 
+// A Downloads folder holds other people's files: a program there named like the one that
+// run_command names must not run, with the installer's rights or any.
+TEST_F(WindowTest, TheCommandsProgramIsNeverTakenFromBesideTheInstaller) {
+    for (const char* name : {"cmd.exe", "orbit-tool.exe"})
+        CopyFileA(planted_program_path().c_str(), (scratch + "\\" + name).c_str(), FALSE);
+
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDYES);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_EQ(wait_for_marker(), install_dir + "\r\n");  // the system's cmd.exe, in install_dir
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\cmd.exe.ran"));
+
+    // Found nowhere but beside the installer: nothing starts, and the user is told.
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit("orbit-tool.exe --check"))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    ASSERT_NE(box = wait_for_notice(), nullptr);
+    press_button(box, IDYES);
+    HWND error = wait_for_window(program.id, "#32770", "Setup");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(message_box_text(error), "`orbit-tool.exe --check' was not started: its program is neither in `" +
+                                           install_dir + "' nor in the system's folders.");
+    press_button(error, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_FALSE(std::filesystem::exists(scratch + "\\orbit-tool.exe.ran"));
+}
+
 TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(marker_command()))));
     ASSERT_NO_FATAL_FAILURE(install_and_complete());
@@ -509,7 +538,8 @@ const FailedInstallation FAILED_INSTALLATIONS[] = {
              w.file("orbit.txt", "orbit");
          });
      },
-     "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created."},
+     "' was not installed completely at `%'\n\n1 file and 2 shortcuts could not be created:\n%\\what?.txt (refused by "
+     "the system)\n\\Orbit.lnk (refused by the system)\nQ:\\Menu\\Orbit.lnk (refused by the system)"},
     {"UnreachableFolder",
      [](const std::string&) {
          return installer_bytes({stub_bytes()}, [&](PackageWriter& w) {
@@ -531,7 +561,7 @@ TEST_P(FailedInstallationTest, IsReportedAsAFailureWithStatusOne) {
     HWND box = wait_for_window(program.id, "#32770", "Setup");
     ASSERT_NE(box, nullptr);
     std::string expected = std::string("`Orbit") + GetParam().problem;
-    if (size_t place = expected.find('%'); place != std::string::npos) expected.replace(place, 1, install_dir);
+    for (size_t place; (place = expected.find('%')) != std::string::npos;) expected.replace(place, 1, install_dir);
     EXPECT_EQ(message_box_text(box), expected);
     EXPECT_EQ(message_box_icon(box), ICON_ERROR);
     EXPECT_FALSE(has_button(box, IDYES));

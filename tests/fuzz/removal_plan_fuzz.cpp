@@ -1,9 +1,12 @@
 // Any bytes as "__uninst.dat" in C:\Orbit\: a plan is made only of a whole log that ends with
-// that folder, and nothing it would remove lies outside the rules, read here the plain way: in
-// the installation folder, or a shortcut folder, or a ".lnk" directly in one; every name one
-// that Windows keeps; never a drive's root, the Windows folder, a shell folder or anything in
-// the Windows folder.
+// that folder, and nothing it would remove lies outside the rules, read here the plain way from
+// the log's own bytes as Windows reads a path (either slash, runs of them, trailing dots and
+// spaces): in the installation folder, or a shortcut folder, or a ".lnk" directly in one; every
+// name one that Windows keeps; never a drive's root, the Windows folder, a shell folder or
+// anything in the Windows folder; and the path removed is the one Windows reads.
+#include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,40 @@ bool names_are_plain(const std::string& path) {
     return true;
 }
 
+// The entries' paths as the log spells them.
+std::vector<std::string> logged_paths(const uint8_t* data, size_t size) {
+    std::vector<std::string> paths;
+    for (size_t at = 0; at + 3 <= size;) {
+        size_t length = data[at + 1] | size_t(data[at + 2]) << 8;
+        paths.emplace_back(reinterpret_cast<const char*>(data) + at + 3, length);
+        at += 3 + length;
+    }
+    return paths;
+}
+
+// How Windows reads a path that begins with a drive and a separator: names between any runs of
+// slashes and backslashes, each without its trailing dots and spaces, joined by backslashes,
+// without a trailing one; nullopt when a name is left with nothing.
+std::optional<std::string> windows_reading(const std::string& path) {
+    if (path.size() < 3 || !isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
+        (path[2] != '\\' && path[2] != '/'))
+        return path;
+    std::string read = path.substr(0, 2), name;
+    for (size_t i = 2; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\' && path[i] != '/') {
+            name += path[i];
+            continue;
+        }
+        if (!name.empty()) {
+            while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+            if (name.empty()) return std::nullopt;
+            read += "\\" + name;
+        }
+        name.clear();
+    }
+    return read.size() == 2 ? read + "\\" : read;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,13 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.kind != LOG_INSTALL_ROOT || upper(std::string(root.path, root.length)) != upper(ROOT))
         fuzz_fail("the plan does not end with the installation folder");
 
+    std::vector<std::string> logged = logged_paths(data, size);
+    if (logged.size() != plan.count) fuzz_fail("the plan has another number of entries than the log");
     std::vector<std::string> link_folders;
     for (size_t i = 0; i < plan.count; ++i)
-        if (plan.entries[i].kind == LOG_LINK_FOLDER) link_folders.push_back(upper(plan.entries[i].path));
+        if (plan.entries[i].kind == LOG_LINK_FOLDER)
+            if (std::optional<std::string> folder = windows_reading(logged[i])) link_folders.push_back(upper(*folder));
     for (size_t i = 0; i + 1 < plan.count; ++i) {
         const PlannedEntry& entry = plan.entries[i];
         if (entry.decision != ENTRY_REMOVE) continue;
-        std::string path(entry.path, entry.length);
+        std::optional<std::string> read = windows_reading(logged[i]);
+        if (!read) fuzz_fail("removes a path with a name that Windows reads as nothing: " + logged[i]);
+        std::string path = *read;
+        if (std::string(entry.path, entry.length) != path)
+            fuzz_fail("removes " + std::string(entry.path, entry.length) + " where Windows reads " + path);
         if (path.find('\0') != std::string::npos || !names_are_plain(path)) fuzz_fail("removes a path that is not plain: " + path);
         bool is_shortcut = entry.kind == LOG_FILE && upper(path).ends_with(".LNK");
         bool in_link_folder = false;

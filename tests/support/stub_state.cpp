@@ -19,5 +19,6 @@ void reset_installer() {
         free(entry);
         entry = next;
     }
+    for (uint32_t i = 0; i < installer.outcome.named_failure_count; ++i) free(installer.outcome.named_failures[i].path);
     installer = InstallerState{};
 }

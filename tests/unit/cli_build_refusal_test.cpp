@@ -8,6 +8,7 @@
 
 #include "tests/support/installer_file.h"
 #include "tests/unit/cli_support.h"
+#include "tools/caskerel/stub_file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +43,18 @@ void sparse_file(const std::string& path, uint64_t size) {
     fs::resize_file(path, size);
 }
 
+// The built stub followed by zeros, `size` bytes in all.
+std::string padded_stub(uintmax_t size) {
+    std::string stub = read_file(stub_path());
+    return stub + std::string(size - stub.size(), '\0');
+}
+
 const RefusalCase CASES[] = {
     // The manifest and the text it carries.
     {"StringOverLimit", [](const Workspace& w) { w.manifest(orbit_manifest(shortcuts(1) + "description = \"" + std::string(65536, 'x') + "\"\n")); },
-     {}, 2, "caskerel.toml", "shortcuts[1].description is 65536 bytes long in code page 1252, more than the 65535"},
-    {"TextOutsideCodePage", [](const Workspace& w) { w.manifest(orbit_manifest("publisher = \"\xE8\xBB\x8C\xE9\x81\x93\"\n")); },
+     {}, 2, "caskerel.toml", "shortcuts[1].description is 65536 bytes long in code page 65001, more than the 65535"},
+    {"TextOutsideCodePage",
+     [](const Workspace& w) { w.manifest(orbit_manifest("code_page = 1252\npublisher = \"\xE8\xBB\x8C\xE9\x81\x93\"\n")); },
      {}, 2, "caskerel.toml", "publisher has text that code page 1252 cannot represent"},
     {"ZeroCharacter", [](const Workspace& w) { w.manifest(orbit_manifest("run_command = \"a\\u0000b\"\n")); },
      {}, 2, "caskerel.toml", "run_command has a zero character"},
@@ -74,6 +82,21 @@ const RefusalCase CASES[] = {
      1, "--code-page", "code page 4711 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250-1258 or 65001)"},
     {"EbcdicCodePage", [](const Workspace&) {}, {"--code-page", "500"},
      1, "--code-page", "code page 500 is not a Windows ANSI code page (874, 932, 936, 949, 950, 1250-1258 or 65001)"},
+    {"VersionNotNumbers", [](const Workspace& w) { w.manifest(orbit_manifest("version = \"1.2 beta\"\n")); },
+     {}, 2, "caskerel.toml:4", "version must be one to four numbers from 0 to 65535 separated by dots, such as \"2.1\""},
+    {"VersionNotAString", [](const Workspace& w) { w.manifest(orbit_manifest("version = 2\n")); },
+     {}, 2, "caskerel.toml:4", "version must be one to four numbers"},
+    {"IconNotAFile", [](const Workspace& w) { w.manifest(orbit_manifest("icon = 7\n")); },
+     {}, 2, "caskerel.toml:4", "icon must be a file or a list of files"},
+    {"IconListOfAnotherType", [](const Workspace& w) { w.manifest(orbit_manifest("icon = [\"a.png\", 7]\n")); },
+     {}, 2, "caskerel.toml:4", "icon[2] must be a string"},
+    {"IconMissing", [](const Workspace& w) { w.manifest(orbit_manifest("icon = \"orbit.ico\"\n")); },
+     {}, 2, "orbit.ico", "cannot read: No such file or directory"},
+    {"IconNotAnIcon", [](const Workspace& w) { w.manifest(orbit_manifest("icon = \"orbit.ico\"\n")); write_file(w / "orbit.ico", "text"); },
+     {}, 2, "orbit.ico", "neither an icon (.ico) nor a PNG picture"},
+    // Its name twice in UTF-16, as ProductName and in FileDescription, is 160000 bytes.
+    {"NameTooLongForAVersionResource", [](const Workspace&) {}, {"--product-name", std::string(40000, 'n')},
+     2, "caskerel.toml", "product_name, publisher and version are too long for a version resource, which holds 65535 bytes"},
 
     // Sizes.
     {"FileOver4GiB", [](const Workspace& w) { sparse_file(w / "src/huge.bin", 1ull << 32); },
@@ -98,8 +121,8 @@ const RefusalCase CASES[] = {
      {}, 2, "src/Readme.txt", "differs from README.txt only in case"},
     {"SameNameButCaseBeyondAscii", [](const Workspace& w) { w.add("caf\xC3\xA9/"); w.add("CAF\xC3\x89/"); },
      {}, 2, "src/caf\xC3\xA9", "differs from CAF\xC3\x89 only in case"},
-    {"NameOutsideCodePage", [](const Workspace& w) { w.add("\xE8\xBB\x8C.txt"); },
-     {}, 2, "src/\xE8\xBB\x8C.txt", "name cannot be written in code page 1252"},
+    {"NameOutsideCodePage", [](const Workspace& w) { w.add("\xE8\xBB\x8C.txt"); }, {"--code-page", "1252"},
+     2, "src/\xE8\xBB\x8C.txt", "name cannot be written in code page 1252"},
     // In code page 932 the second byte of this character is a backslash.
     {"NameNotPlainInCodePage", [](const Workspace& w) { w.add("\xE8\xA1\xA8.txt"); }, {"--code-page", "932"},
      2, "src/\xE8\xA1\xA8.txt", "name is not a plain name in code page 932"},
@@ -132,6 +155,11 @@ const RefusalCase CASES[] = {
     // The stub.
     {"StubWithBytesAppended", [](const Workspace& w) { write_file(w / "stub.exe", read_file(stub_path()) + "xy"); },
      {"--stub", "stub.exe"}, 2, "stub.exe", "PACKAGE_OFFSET is "},
+    // Read whole up to the limit, and then found unsealed; refused unread beyond it.
+    {"StubAtTheSizeLimit", [](const Workspace& w) { write_file(w / "stub.exe", padded_stub(MAX_PROGRAM_SIZE)); },
+     {"--stub", "stub.exe"}, 2, "stub.exe", "PACKAGE_OFFSET is "},
+    {"StubBeyondTheSizeLimit", [](const Workspace& w) { write_file(w / "stub.exe", padded_stub(MAX_PROGRAM_SIZE + 1)); },
+     {"--stub", "stub.exe"}, 2, "stub.exe", "the stub is more than the 16777216 bytes caskerel reads"},
     {"NotAStub", [](const Workspace&) {}, {"--stub", "caskerel.toml"},
      2, "caskerel.toml", "not an installer stub: no PACKAGE_OFFSET section"},
     {"MissingStub", [](const Workspace&) {}, {"--stub", "absent.exe"},

@@ -100,7 +100,7 @@ protected:
         fs::remove_all(dir / "out");
         CommandResult extracted = run_caskerel({"extract", installer, dir / "out"});
         EXPECT_EQ(extracted.status, 0) << extracted.err;
-        return read_tree(dir / "out");
+        return read_installed_tree(dir / "out");
     }
 };
 
@@ -111,7 +111,7 @@ TEST_P(ExcludePatternTest, LeavesOutWhatThePatternsMatch) {
     write_product(c.more);
     write_manifest(c.manifest_exclude.empty() ? "" : "exclude = " + c.manifest_exclude + "\n");
     Tree expected = without(read_tree(source), c.left_out);
-    expected["__uninst.exe"] = read_file(uninstaller_path());
+    expected["__uninst.exe"] = CASKERELS_UNINSTALLER;
 
     CommandResult built = build(c.options);
     ASSERT_EQ(built.status, 0) << built.err;

@@ -57,8 +57,8 @@ TEST_F(InitTest, ThenBuildPacksTheFolderWithoutItsLitter) {
     ASSERT_EQ(run_caskerel({"extract", folder + "/setup.exe", dir / "out"}).status, 0);
     Tree expected = PRODUCT;
     expected["bin/"] = "";
-    expected["__uninst.exe"] = read_file(uninstaller_path());
-    EXPECT_EQ(read_tree(dir / "out"), expected);
+    expected["__uninst.exe"] = CASKERELS_UNINSTALLER;
+    EXPECT_EQ(read_installed_tree(dir / "out"), expected);
     EXPECT_EQ(listed(folder + "/setup.exe", "product_name"), "Orbit");
     EXPECT_EQ(listed(folder + "/setup.exe", "install_dir"), "C:\\Program Files\\Orbit");
 }
@@ -75,14 +75,14 @@ void PrintTo(const FolderName& c, std::ostream* out) { *out << c.case_name; }
 
 const FolderName FOLDER_NAMES[] = {
     {"Plain", "Orbit Tools", "Orbit Tools", "C:\\Program Files\\Orbit Tools", false},
-    {"InCodePage1252", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC", "C:\\Program Files\\Caf\xC3\xA9 \xE2\x82\xAC", false},
+    {"BeyondAscii", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC", "C:\\Program Files\\Caf\xC3\xA9 \xE2\x82\xAC", false},
     // Good as a product's name, not as a Windows folder's.
     {"CharactersWindowsRefuses", "Orbit: Deluxe?", "Orbit: Deluxe?", "C:\\Program Files\\Orbit Deluxe", false},
     {"TrailingDot", "Orbit 2.", "Orbit 2.", "C:\\Program Files\\Orbit 2", false},
     {"DeviceName", "aux", "aux", "C:\\Program Files\\Product", false},
     // Every kind of quote TOML has, and its escape character.
     {"Quotes", "it's \"a\\b\"", "it's \"a\\b\"", "C:\\Program Files\\it's ab", false},
-    {"OutsideCodePage1252", "\xE8\xBB\x8C\xE9\x81\x93", "Product", "C:\\Program Files\\Product", true},
+    {"Japanese", "\xE8\xBB\x8C\xE9\x81\x93", "\xE8\xBB\x8C\xE9\x81\x93", "C:\\Program Files\\\xE8\xBB\x8C\xE9\x81\x93", false},
     {"ControlCharacter", "tab\there", "Product", "C:\\Program Files\\Product", true},
     {"NotUtf8", "orbit\xFF", "Product", "C:\\Program Files\\Product", true},
 };
@@ -96,7 +96,7 @@ TEST_P(InitFolderNameTest, BuildsAsItIs) {
     CommandResult init = run_caskerel_in(dir.path(), {"init", c.folder});
     ASSERT_EQ(init.status, 0) << init.err;
     std::string manifest = c.folder + "/caskerel.toml";
-    EXPECT_EQ(init.err, c.warns ? "caskerel: " + manifest + ": warning: product_name is \"Product\": code page 1252 "
+    EXPECT_EQ(init.err, c.warns ? "caskerel: " + manifest + ": warning: product_name is \"Product\": code page 65001 "
                                                             "cannot show the folder's name\n"
                                 : "");
     EXPECT_EQ(init.out, manifest + ": written for \"" + c.product_name + "\"\n");

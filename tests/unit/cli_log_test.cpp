@@ -21,15 +21,15 @@ TEST_F(LogTest, PrintsWhatTheEngineLoggedNewestFirst) {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     host_reset(dir.path());
-    log_add(LOG_INSTALL_ROOT, "C:\\Orbit\\", "");
-    log_add(LOG_DIRECTORY, "C:\\Orbit\\", "docs");
-    log_add(LOG_FILE, "C:\\Orbit\\docs\\", "caf\xE9.txt");  // code page 1252
-    log_add(LOG_LINK_FOLDER, "C:\\Users\\me\\Start Menu\\Programs\\", "Orbit");
+    log_add(LOG_INSTALL_ROOT, "C:\\Orbit\\", "", true);
+    log_add(LOG_DIRECTORY, "C:\\Orbit\\", "docs", true);
+    log_add(LOG_FILE, "C:\\Orbit\\docs\\", "caf\xE9.txt", true);  // code page 1252
+    log_add(LOG_LINK_FOLDER, "C:\\Users\\me\\Start Menu\\Programs\\", "Orbit", true);
     bool written = write_uninstall_log("C:\\__uninst.dat");
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_TRUE(written);
 
-    CommandResult result = run_caskerel({"log", dir / "C/__uninst.dat"});
+    CommandResult result = run_caskerel({"log", dir / "C/__uninst.dat", "--code-page", "1252"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "link-folder C:\\Users\\me\\Start Menu\\Programs\\Orbit\n"

@@ -25,7 +25,7 @@ protected:
 
     // The bzip2 stream of the installer at `path`: after the stub and package_total.
     std::string stream_of(const std::string& path) {
-        return read_file(path).substr(std::filesystem::file_size(stub_path()) + 4);
+        return read_file(path).substr(package_offset(path) + 4);
     }
 
     // The bzip2 stream of the installer built with `jobs`.

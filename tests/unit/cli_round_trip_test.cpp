@@ -47,23 +47,25 @@ TEST_F(RoundTripTest, ExtractReproducesTheSourceTree) {
     CommandResult built = build();
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.err, "");  // no progress drawn on a pipe
-    uint64_t package_bytes = std::filesystem::file_size(installer) - std::filesystem::file_size(stub_path());
-    std::string uninstaller = read_file(uninstaller_path());
-    EXPECT_TRUE(built.out.starts_with(installer + ": 7 files, 44 directories, " +
-                                      std::to_string(300025 + uninstaller.size()) + " bytes in, " +
-                                      std::to_string(package_bytes) + " bytes out ("))
-        << built.out;
 
     CommandResult extracted = run_caskerel({"extract", installer, dir / "out"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(extracted.err, "");
     Tree expected = read_tree(source);
     ASSERT_EQ(expected.size(), 50u);  // the files and every folder on their way
-    expected["__uninst.exe"] = uninstaller;
-    EXPECT_EQ(read_tree(dir / "out"), expected);
+    expected["__uninst.exe"] = CASKERELS_UNINSTALLER;
+    EXPECT_EQ(read_installed_tree(dir / "out"), expected);
+
+    uint64_t package_bytes = std::filesystem::file_size(installer) - package_offset(installer);
+    uint64_t uninstaller_size = std::filesystem::file_size(dir / "out/__uninst.exe");
+    EXPECT_TRUE(built.out.starts_with(installer + ": 7 files, 44 directories, " +
+                                      std::to_string(300025 + uninstaller_size) + " bytes in, " +
+                                      std::to_string(package_bytes) + " bytes out ("))
+        << built.out;
 }
 
 TEST_F(RoundTripTest, NamesTravelInTheCodePage) {
+    write_manifest("code_page = 1252\n");
     ASSERT_EQ(build().status, 0);
 
     // What the installer itself reads: single code-page bytes, not UTF-8.
@@ -101,7 +103,8 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
     CommandResult listed = run_caskerel({"list", installer});
     ASSERT_EQ(listed.status, 0) << listed.err;
     // The uninstaller where a file of its name would stand: '_' after "_", before 'b'.
-    std::string uninstaller_size = std::to_string(std::filesystem::file_size(uninstaller_path()));
+    ASSERT_EQ(run_caskerel({"extract", installer, dir / "out"}).status, 0);
+    std::string uninstaller_size = std::to_string(std::filesystem::file_size(dir / "out/__uninst.exe"));
     EXPECT_EQ(listed.out,
               "product_name   Orbit\n"
               "install_dir    C:\\Orbit\n"

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "package/format.h"
+#include "package/stub_image.h"
 #include "tests/support/installer_file.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +88,30 @@ std::string stub_path() { return (fs::path(CASKEREL_PROGRAM).parent_path() / "ca
 
 std::string uninstaller_path() {
     return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-uninstall.exe").string();
+}
+
+uint32_t package_offset(const std::string& installer) {
+    FILE* file = fopen(installer.c_str(), "rb");
+    std::optional<StubImage> image = file ? read_stub_image(file) : std::nullopt;
+    if (file) fclose(file);
+    if (!image) throw std::runtime_error(installer + " has no PACKAGE_OFFSET");
+    return image->package_offset;
+}
+
+std::string code_and_data(const std::string& program) {
+    TempDir dir;
+    CommandResult copied = run_caskerel({"-O", "binary", "-R", ".rsrc", "-R", ".reloc", program, dir / "code"},
+                                        {.program = "/usr/bin/x86_64-w64-mingw32-objcopy"});
+    return copied.status == 0 ? read_file(dir / "code") : "";
+}
+
+Tree read_installed_tree(const std::string& root) {
+    Tree tree = read_tree(root);
+    auto uninstaller = tree.find(UNINSTALLER_NAME);
+    if (uninstaller == tree.end()) return tree;
+    std::string code = code_and_data(root + "/" + UNINSTALLER_NAME);
+    if (!code.empty() && code == code_and_data(uninstaller_path())) uninstaller->second = CASKERELS_UNINSTALLER;
+    return tree;
 }
 
 void write_tree(const std::string& root, const Tree& tree) {

@@ -25,6 +25,10 @@ struct RunOptions {
     std::string program = CASKEREL_PROGRAM;
 };
 
+// Programs of icoutils that read icons and resources, for reading back what caskerel wrote.
+constexpr char WRESTOOL[] = "/usr/bin/wrestool";
+constexpr char ICOTOOL[] = "/usr/bin/icotool";
+
 // Runs build/bin/caskerel with `arguments`, standard input closed.
 CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunOptions& options = {});
 // The same in the folder `directory`.
@@ -36,11 +40,26 @@ std::string stub_path();
 // The uninstaller that caskerel packs as "__uninst.exe".
 std::string uninstaller_path();
 
+// Where the package begins in the installer at `path`: its stub's PACKAGE_OFFSET. build gives
+// the stub the product's resources, so it is longer than caskerel-stub.exe.
+uint32_t package_offset(const std::string& installer);
+
+// A program's sections as the loader lays them out, but for its resources and the base
+// relocations behind them: the bytes that build leaves as they were (objcopy reads them). Empty
+// for a file that is no program.
+std::string code_and_data(const std::string& program);
+
 // A file tree: relative path to content, and a path that ends in '/' names a directory.
 using Tree = std::map<std::string, std::string>;
 
 void write_tree(const std::string& root, const Tree& tree);
 Tree read_tree(const std::string& root);
+
+// Stands for caskerel's uninstaller in a tree that read_installed_tree reads: build gives it the
+// product's resources, so only its code and data are those of uninstaller_path().
+constexpr char CASKERELS_UNINSTALLER[] = "(caskerel's uninstaller)";
+// read_tree, with "__uninst.exe" at the top read as CASKERELS_UNINSTALLER when it is caskerel's.
+Tree read_installed_tree(const std::string& root);
 
 // Every name in `folder`, hidden ones too.
 std::vector<std::string> folder_names(const std::string& folder);

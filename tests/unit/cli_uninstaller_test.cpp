@@ -21,7 +21,7 @@ protected:
     Tree installed() {
         CommandResult extracted = run_caskerel({"extract", installer, dir / "out"});
         EXPECT_EQ(extracted.status, 0) << extracted.err;
-        return read_tree(dir / "out");
+        return read_installed_tree(dir / "out");
     }
 
     static Tree with_uninstaller(const std::string& bytes) {
@@ -38,7 +38,7 @@ TEST_F(UninstallerPackingTest, PacksCaskerelsUninstaller) {
         ASSERT_EQ(built.status, 0) << built.err;
         EXPECT_EQ(built.err, "");
         fs::remove_all(dir / "out");
-        EXPECT_EQ(installed(), with_uninstaller(read_file(uninstaller_path()))) << manifest_line;
+        EXPECT_EQ(installed(), with_uninstaller(CASKERELS_UNINSTALLER)) << manifest_line;
     }
 }
 

@@ -24,7 +24,7 @@ protected:
         write_tree(source, {{"big.bin", incompressible_bytes(400000)}, {"docs/a.txt", "a"}, {"empty/", ""}});
         write_manifest();
         ASSERT_EQ(build({"--block-size", "1", "--no-uninstaller"}).status, 0);
-        stub_size = fs::file_size(stub_path());
+        stub_size = package_offset(installer);
         bytes = read_file(installer);
     }
 

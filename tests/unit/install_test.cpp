@@ -65,10 +65,36 @@ TEST_F(InstallTest, InstallDirIsMadeComponentByComponent) {
     EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\__uninst.dat").substr(0, 1), std::string(1, LOG_FILE));
 }
 
-TEST_F(InstallTest, ForwardSlashesSeparateInstallDirComponents) {
-    // Left inside a component, "/Orbit" would be made at the drive's root.
+TEST_F(InstallTest, ForwardSlashInInstallDirDoesNotSplitIt) {
+    // "C:/FcBase/Editor" is one component, which the system reads as a path of its own: its
+    // folder must exist, and the log keeps install_dir as it is spelt.
+    std::filesystem::create_directories(host_path("C:\\FcBase"));
+    install(package("C:/FcBase/Editor", [](PackageWriter& w) {
+        w.directory("docs");
+        w.file("a.txt", "a");
+        w.parent();
+    }));
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\docs\\a.txt"), "a");
+    EXPECT_FALSE(installer.outcome.package_damaged);
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
+                                                                       {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
+                                                                       {LOG_INSTALL_ROOT, "C:/FcBase/Editor\\"}}));
+    EXPECT_STREQ(installer.header.install_dir, "C:/FcBase/Editor");
+    reset_installer();
+
+    // Spelt otherwise than the walk took it, the folder is logged as the system names it (and
+    // the earlier installation's entries, spelt as it spelt them, are kept).
+    std::filesystem::create_directories(host_path("C:\\A"));
+    install(package("C:\\A\\..\\FcBase\\.\\Editor", [](PackageWriter& w) { w.file("b.txt", "b"); }));
+    EXPECT_EQ(contents("C:\\FcBase\\Editor\\__uninst.dat"), log_bytes({{LOG_FILE, "C:/FcBase/Editor\\docs\\a.txt"},
+                                                                       {LOG_DIRECTORY, "C:/FcBase/Editor\\docs"},
+                                                                       {LOG_FILE, "C:\\FcBase\\Editor\\b.txt"},
+                                                                       {LOG_INSTALL_ROOT, "C:\\FcBase\\Editor\\"}}));
+    reset_installer();
+
+    // Handed whole, "/Orbit/Editor" is read from the drive's root, where C:\Orbit is missing.
     install(package("C:\\Programs\\/Orbit/Editor", [](PackageWriter& w) { w.file("a.txt", "a"); }));
-    EXPECT_EQ(contents("C:\\Programs\\Orbit\\Editor\\a.txt"), "a");
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_FALSE(exists("C:\\Orbit"));
 }
 
@@ -103,7 +129,7 @@ TEST_F(InstallTest, InstallDirWithoutDriveLiesBelowTheStartingDirectory) {
                          {LOG_INSTALL_ROOT, "C:\\Users\\me\\Orbit\\"}}));
     ASSERT_EQ(host.machine_registry.size(), 1u);
     EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("UninstallString")),
-              "C:\\Users\\me\\Orbit\\__uninst.exe");
+              "\"C:\\Users\\me\\Orbit\\__uninst.exe\"");
     EXPECT_STREQ(installer.header.install_dir, "Orbit");
 }
 
@@ -133,7 +159,7 @@ TEST_F(InstallTest, UnreachableInstallDirInstallsNothingAnywhere) {
         w.shortcut({"C:\\Orbit.lnk", "Q:\\Orbit\\orbit.exe", "", "", ""});
         w.file("orbit.exe", "MZ");
     });
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_TRUE(installer.install_finished);
     EXPECT_TRUE(host.saved_links.empty());
     EXPECT_TRUE(tree("C:\\").empty());
@@ -146,7 +172,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE - 1) + "\\Orbit", [](PackageWriter& w) {
         w.file("f", "in");
     }));
-    EXPECT_FALSE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
     EXPECT_EQ(contents("C:\\Orbit\\f"), "in");
     reset_installer();
     std::filesystem::remove_all(host_path("C:\\Orbit"));
@@ -154,7 +180,7 @@ TEST_F(InstallTest, InstallDirComponentsUpToTheirBuffer) {
     install(package("C:\\" + component(DIR_COMPONENT_BUFFER_SIZE) + "\\Orbit", [](PackageWriter& w) {
         w.file("f", "out");
     }));
-    EXPECT_TRUE(installer.outcome.install_dir_unreachable);
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_UNREACHABLE);
     EXPECT_TRUE(tree("C:\\").empty());
 }
 
@@ -296,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Names, UnsafeNameTest,
                          testing::Values("", ".", "..", "..\\x", "a/b", "C:x", std::string("tab\tname"),
                                          std::string("\x7F"), "...", ". .", "NUL", "com1.txt"));
 
-TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
+TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedLoggedAndTheWalkGoesOn) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\busy"));  // a directory where the file should go
     install(package("C:\\Orbit", [](PackageWriter& w) {
         w.file("busy", std::string(40000, 'b'));
@@ -305,7 +331,9 @@ TEST_F(InstallTest, FileThatCannotBeCreatedIsCountedAndTheWalkGoesOn) {
     EXPECT_EQ(installer.outcome.files_failed, 1u);
     EXPECT_EQ(contents("C:\\Orbit\\next"), "n");
     EXPECT_EQ(installer.bytes_done, 40001u);  // its data was consumed and counted all the same
+    // Logged all the same: a file held open by a running program is the uninstaller's to remove.
     EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, "C:\\Orbit\\next"},
+                                                             {LOG_FILE, "C:\\Orbit\\busy"},
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
@@ -405,3 +433,59 @@ TEST_F(InstallTest, StreamEndingInsideARecordIsDamage) {
 }
 
 }  // namespace
+
+// An elevated installer in a folder another user controls would hand that user the product and
+// the uninstaller that an administrator runs later.
+class InstallFolderTest : public InstallTest {
+protected:
+    PackageContent orbit_in(const std::string& install_dir) {
+        return package(install_dir, [](PackageWriter& w) {
+            w.file("__uninst.exe", "MZ");
+            w.directory("docs");
+            w.file("guide.txt", "g");
+            w.parent();
+        });
+    }
+};
+
+TEST_F(InstallFolderTest, FoldersItMakesForInstallDirAreProtected) {
+    std::filesystem::create_directories(host_path("C:\\Tools"));
+    install(orbit_in("C:\\Tools\\Apps\\Orbit"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
+    // Those above it that it made too; not the folders inside, which take over its rights.
+    EXPECT_EQ(host.protected_folders, (std::set<std::string>{host_path("C:\\Tools\\Apps"), host_path("C:\\Tools\\Apps\\Orbit")}));
+}
+
+TEST_F(InstallFolderTest, ExistingFolderIsUsedOnlyWhenATrustedOwnerHasIt) {
+    std::filesystem::create_directories(host_path("C:\\Orbit"));
+    host.folders_of_others.insert(host_path("C:\\Orbit"));
+    install(orbit_in("C:\\Orbit"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_OF_ANOTHER);
+    EXPECT_TRUE(tree("C:\\Orbit").empty());
+    EXPECT_TRUE(host.machine_registry.empty());
+    reset_installer();
+
+    // A folder of another user on the way is that user's to change; the rule is the owner of
+    // install_dir itself.
+    host.folders_of_others = {host_path("C:\\Orbit")};
+    install(orbit_in("C:\\Orbit\\Editor"));
+    EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_USED);
+}
+
+TEST_F(InstallFolderTest, ALinkOnTheWayOrAtTheEndIsRefused) {
+    // Links stand for the junctions a user may plant: into a folder of Windows' own.
+    std::filesystem::create_directories(host_path("C:\\Windows\\System32\\victim"));
+    write_file(host_path("C:\\Windows\\System32\\victim\\victim.dll"), "original");
+    std::filesystem::create_directory_symlink(host_path("C:\\Windows\\System32\\victim"), host_path("C:\\Orbit"));
+    std::filesystem::create_directories(host_path("C:\\Tools"));
+    std::filesystem::create_directory_symlink(host_path("C:\\Windows\\System32\\victim"), host_path("C:\\Tools\\Apps"));
+    for (const char* install_dir : {"C:\\Orbit", "C:\\Orbit\\Editor", "C:\\Tools\\Apps\\Orbit"}) {
+        SCOPED_TRACE(install_dir);
+        install(orbit_in(install_dir));
+        EXPECT_EQ(installer.outcome.install_dir_problem, INSTALL_DIR_THROUGH_LINK);
+        EXPECT_EQ(tree("C:\\Windows\\System32\\victim"), std::vector<std::string>{"victim.dll"});
+        EXPECT_EQ(contents("C:\\Windows\\System32\\victim\\victim.dll"), "original");
+        EXPECT_TRUE(host.machine_registry.empty());
+        reset_installer();
+    }
+}

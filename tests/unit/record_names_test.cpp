@@ -39,4 +39,21 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"lpt0", false}, NameCase{"COM\xB9", false}, NameCase{"LPT\xB3.x", false}, NameCase{"CONIN$", false},
         NameCase{"conout$.txt", false}, NameCase{"NUL .txt", false}, NameCase{" aux", false}));
 
+class EntryNameTest : public testing::TestWithParam<NameCase> {};
+
+// Names in link paths are taken as Windows takes them: trailing dots and spaces dropped, and
+// what is left must still be a plain name.
+TEST_P(EntryNameTest, NamesAnEntryWhenPlainOnceTrimmed) {
+    EXPECT_EQ(names_an_entry(GetParam().name.c_str()), GetParam().plain) << '"' << GetParam().name << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EntryNameTest,
+    testing::Values(NameCase{"Acme Inc.", true}, NameCase{"Orbit.lnk.", true}, NameCase{"name. .", true},
+                    NameCase{"readme.txt", true}, NameCase{"..a", true},
+                    // Nothing left, or something that is no file of that name.
+                    NameCase{"", false}, NameCase{".", false}, NameCase{"..", false}, NameCase{"...", false},
+                    NameCase{". .", false}, NameCase{"CON.", false}, NameCase{"nul .txt", false},
+                    NameCase{"a/b.", false}, NameCase{"C:.", false}));
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "install/registration.h"
+
+#include "package/uninstall_entry.h"
 #include "tests/unit/install_fixture.h"
 
 namespace {
 
-const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string UNINSTALL_KEY = std::string(UNINSTALL_LIST_KEY) + "\\";
 
 TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     install([](PackageWriter& w) {
@@ -13,7 +15,7 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     });
     const std::map<std::string, HostRegistryValue> expected = {
         {"DisplayName", "Orbit"},
-        {"UninstallString", "C:\\Orbit\\__uninst.exe"},
+        {"UninstallString", "\"C:\\Orbit\\__uninst.exe\""},
         {"URLUpdateInfo", "https://orbit.example"},
         {"URLInfoAbout", "https://orbit.example"},
         {"Publisher", "Orbit Ltd"},
@@ -21,6 +23,7 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
         {"NoRepair", 1u},
     };
     EXPECT_EQ(host.machine_registry, (decltype(host.machine_registry){{UNINSTALL_KEY + "Orbit", expected}}));
+    EXPECT_FALSE(installer.outcome.registration_failed);
 }
 
 TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
@@ -47,26 +50,123 @@ TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {
     EXPECT_TRUE(host.machine_registry.empty());
 }
 
-TEST_F(InstallTest, UninstallLogThatCannotBeWrittenIsAFailure) {
+// Without a whole log, no uninstaller could remove a registered product; the journal stays for it.
+TEST_F(InstallTest, NoRegistrationWithoutAWholeLog) {
     std::filesystem::create_directories(host_path("C:\\Orbit\\__uninst.dat"));  // a folder in its place
-    install(package("C:\\Orbit", [](PackageWriter& w) { w.file("orbit.txt", "o"); }));
+    install(package("C:\\Orbit", [](PackageWriter& w) {
+        w.file("__uninst.exe", "MZ");
+        w.file("orbit.txt", "o");
+    }));
     EXPECT_EQ(contents("C:\\Orbit\\orbit.txt"), "o");
-    EXPECT_EQ(installer.outcome.files_failed, 1u);
+    EXPECT_TRUE(installer.outcome.log_unwritten);
+    EXPECT_TRUE(host.machine_registry.empty());
+    EXPECT_EQ(contents("C:\\Orbit\\__uninst.jnl"),
+              log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit\\"}, {LOG_FILE, "C:\\Orbit\\orbit.txt"}}));
 }
 
-TEST(Registration, KeyNameReplacesCharactersTheListCannotTake) {
-    host = {};
-    EXPECT_TRUE(register_uninstall("Orbit: 2/3 (x64) 100% & ~`!@#$;^*?\\ok", "u", "w", "p"));
+// The list of installed programs is shared with every other product on the machine.
+class RegistrationTest : public testing::Test {
+protected:
+    void SetUp() override { host = {}; }
+
+    static void register_other(const std::string& key, const std::string& uninstall_string) {
+        host.machine_registry[UNINSTALL_KEY + key] = {{"DisplayName", key}, {"UninstallString", uninstall_string}};
+    }
+
+    // The key names of the list whose UninstallString names `uninstaller`.
+    static std::vector<std::string> keys_naming(const std::string& uninstaller) {
+        std::vector<std::string> keys;
+        for (const auto& [key, values] : host.machine_registry)
+            if (values.contains("UninstallString") &&
+                std::get<std::string>(values.at("UninstallString")) == "\"" + uninstaller + "\"")
+                keys.push_back(key.substr(UNINSTALL_KEY.size()));
+        return keys;
+    }
+};
+
+TEST_F(RegistrationTest, KeyNameReplacesCharactersTheListCannotTake) {
+    EXPECT_TRUE(register_uninstall("Orbit: 2/3 (x64) 100% & ~`!@#$;^*?\\ok", "C:\\O\\__uninst.exe", "w", "p"));
     ASSERT_EQ(host.machine_registry.size(), 1u);
     EXPECT_EQ(host.machine_registry.begin()->first, UNINSTALL_KEY + "Orbit__2_3__x64__100" + std::string(15, '_') + "ok");
     EXPECT_EQ(std::get<std::string>(host.machine_registry.begin()->second.at("DisplayName")),
               "Orbit: 2/3 (x64) 100% & ~`!@#$;^*?\\ok");
 }
 
-TEST(Registration, EmptyNameIsNotRegistered) {
-    host = {};
-    EXPECT_FALSE(register_uninstall("", "u", "w", "p"));
+TEST_F(RegistrationTest, EmptyNameIsNotRegistered) {
+    EXPECT_FALSE(register_uninstall("", "C:\\O\\__uninst.exe", "w", "p"));
     EXPECT_TRUE(host.machine_registry.empty());
+}
+
+TEST_F(RegistrationTest, AnotherProgramsEntryIsNeverChanged) {
+    struct Case {
+        const char *taken, *product, *stem;
+        bool with_uninstall_string;
+    };
+    // Taken by name, by a name that differs only in case, by another product whose name becomes
+    // the same key ("Orbit _x64_"), and by an entry that names no uninstaller at all.
+    const Case cases[] = {{"7-Zip", "7-Zip", "7-Zip", true},
+                          {"orbit", "ORBIT", "ORBIT", true},
+                          {"Orbit__x64_", "Orbit (x64)", "Orbit__x64_", true},
+                          {"Legacy", "Legacy", "Legacy", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        host = {};
+        register_other(c.taken, "\"C:\\Program Files\\Other\\Uninstall.exe\"");
+        if (!c.with_uninstall_string) host.machine_registry[UNINSTALL_KEY + c.taken].erase("UninstallString");
+        auto before = host.machine_registry;
+        EXPECT_TRUE(register_uninstall(c.product, "C:\\Fake\\__uninst.exe", "", ""));
+        EXPECT_EQ(host.machine_registry.at(UNINSTALL_KEY + c.taken), before.at(UNINSTALL_KEY + c.taken));
+        std::vector<std::string> ours = keys_naming("C:\\Fake\\__uninst.exe");
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(ours[0].substr(0, ours[0].size() - 9) + "_", std::string(c.stem) + "_");
+        EXPECT_EQ(ours[0].size(), strlen(c.stem) + 9);  // "_" and eight hexadecimal digits
+    }
+}
+
+TEST_F(RegistrationTest, TwoFoldersTwoEntriesEachKeptOnAnotherRun) {
+    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Orbit\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall("Orbit", "D:\\Orbit\\__uninst.exe", "", ""));
+    std::vector<std::string> first = keys_naming("C:\\Orbit\\__uninst.exe"), second = keys_naming("D:\\Orbit\\__uninst.exe");
+    EXPECT_EQ(first, std::vector<std::string>{"Orbit"});
+    ASSERT_EQ(second.size(), 1u);
+    // Installed again, in any case: each keeps its key, the second's derived from its folder alone.
+    ASSERT_TRUE(register_uninstall("Orbit", "d:\\orbit\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Orbit\\__uninst.exe", "", ""));
+    EXPECT_EQ(host.machine_registry.size(), 2u);
+    EXPECT_EQ(keys_naming("C:\\Orbit\\__uninst.exe"), first);
+    EXPECT_EQ(keys_naming("d:\\orbit\\__uninst.exe"), second);
+}
+
+TEST_F(RegistrationTest, AnEarlierVersionsEntryUnderAnotherNameGoes) {
+    ASSERT_TRUE(register_uninstall("Quillpad", "C:\\Quillpad\\__uninst.exe", "", ""));
+    register_other("Unrelated", "\"C:\\Unrelated\\__uninst.exe\"");
+    ASSERT_TRUE(register_uninstall("Quillpad 2.0", "C:\\Quillpad\\__uninst.exe", "", ""));
+    EXPECT_EQ(keys_naming("C:\\Quillpad\\__uninst.exe"), std::vector<std::string>{"Quillpad_2.0"});
+    EXPECT_TRUE(host.machine_registry.contains(UNINSTALL_KEY + "Unrelated"));
+}
+
+TEST_F(RegistrationTest, NamesOverTheRegistrysLimitAreCut) {
+    const std::string name(300, 'n');
+    ASSERT_TRUE(register_uninstall(name.c_str(), "C:\\A\\__uninst.exe", "", ""));
+    EXPECT_EQ(keys_naming("C:\\A\\__uninst.exe"), std::vector<std::string>{std::string(MAX_KEY_NAME_LENGTH, 'n')});
+    ASSERT_TRUE(register_uninstall(name.c_str(), "C:\\B\\__uninst.exe", "", ""));
+    std::vector<std::string> second = keys_naming("C:\\B\\__uninst.exe");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].size(), MAX_KEY_NAME_LENGTH);
+    // A UTF-8 character is not cut in two.
+    ASSERT_TRUE(register_uninstall((std::string(254, 'u') + "\xC3\xA9").c_str(), "C:\\U\\__uninst.exe", "", ""));
+    EXPECT_EQ(keys_naming("C:\\U\\__uninst.exe"), std::vector<std::string>{std::string(254, 'u')});
+}
+
+TEST_F(RegistrationTest, BothNamesTakenIsAFailureThatChangesNothing) {
+    ASSERT_TRUE(register_uninstall("Orbit", "C:\\First\\__uninst.exe", "", ""));
+    ASSERT_TRUE(register_uninstall("Orbit", "C:\\Second\\__uninst.exe", "", ""));
+    std::string taken = keys_naming("C:\\Second\\__uninst.exe")[0];
+    // Another program in the second's place, which this folder would take.
+    host.machine_registry[UNINSTALL_KEY + taken]["UninstallString"] = std::string("\"C:\\Other\\x.exe\"");
+    auto before = host.machine_registry;
+    EXPECT_FALSE(register_uninstall("Orbit", "C:\\Second\\__uninst.exe", "", ""));
+    EXPECT_EQ(host.machine_registry, before);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // what it does with each entry of a sound one, before anything is removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/host.h"
 #include "tests/support/log_bytes.h"
 #include "uninstaller/removal_plan.h"
 
@@ -153,15 +156,16 @@ const EntryCase ENTRIES[] = {
      {{LOG_FILE, "C:\\Menu\\..\\x.lnk"}, {LOG_LINK_FOLDER, "C:\\Menu\\.."}},
      ENTRY_REFUSED_NAME},
     {"CurrentFolder", {{LOG_FILE, "C:\\Orbit\\.\\a.txt"}}, ENTRY_REFUSED_NAME},
-    {"TrailingDot", {{LOG_DIRECTORY, "C:\\Orbit\\docs."}}, ENTRY_REFUSED_NAME},
-    {"TrailingSpace", {{LOG_FILE, "C:\\Orbit\\a.txt "}}, ENTRY_REFUSED_NAME},
+    {"ClimbingAtTheEnd", {{LOG_DIRECTORY, "C:\\Orbit\\docs\\.."}}, ENTRY_REFUSED_NAME},
+    {"DotsThatWindowsTrimsToNothing", {{LOG_FILE, "C:\\Orbit\\. .\\a.txt"}}, ENTRY_REFUSED_NAME},
     {"Device", {{LOG_FILE, "C:\\Orbit\\nul.txt"}}, ENTRY_REFUSED_NAME},
-    {"DoubledBackslash", {{LOG_FILE, "C:\\Orbit\\\\a.txt"}}, ENTRY_REFUSED_NAME},
-    {"TrailingBackslash", {{LOG_DIRECTORY, "C:\\Orbit\\docs\\"}}, ENTRY_REFUSED_NAME},
-    {"Slash", {{LOG_FILE, "C:\\Orbit\\docs/..\\..\\boot.ini"}}, ENTRY_REFUSED_NAME},
+    {"DeviceOnceTrimmed", {{LOG_FILE, "C:\\Orbit\\con ."}}, ENTRY_REFUSED_NAME},
+    {"SlashesThatClimb", {{LOG_FILE, "C:\\Orbit\\docs/..\\..\\boot.ini"}}, ENTRY_REFUSED_NAME},
     {"ControlCharacter", {{LOG_FILE, "C:\\Orbit\\a\tb"}}, ENTRY_REFUSED_NAME},
     {"ZeroByte", {{LOG_FILE, std::string("C:\\Orbit\\a.txt\0\\..\\..\\x", 24)}}, ENTRY_REFUSED_NAME},
-    {"NameOnTheWayToALinkFolder", {{LOG_LINK_FOLDER, "C:\\Menu.\\Orbit"}}, ENTRY_REFUSED_NAME},
+    {"TrimmedIntoTheWindowsFolder", {{LOG_FILE, "C:\\Windows.\\x.lnk"}, {LOG_LINK_FOLDER, "C:/Windows "}},
+     ENTRY_REFUSED_WINDOWS},
+    {"TrimmedOntoTheDesktop", {{LOG_LINK_FOLDER, "C:\\Users\\Ann\\Desktop.\\"}}, ENTRY_STAYS},
 };
 
 class EntryTest : public testing::TestWithParam<EntryCase> {};
@@ -175,6 +179,59 @@ TEST_P(EntryTest, IsDecided) {
 INSTANTIATE_TEST_SUITE_P(Entries, EntryTest, testing::ValuesIn(ENTRIES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The installer logs paths as they are spelt: with forward slashes, doubled separators, names
+// with trailing dots and spaces, which Windows reads as plain paths. The uninstaller judges and
+// removes what Windows reads.
+TEST(RemovalPlan, ReadsPathsAsWindowsDoes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:/Orbit/docs/guide.txt", "C:\\Orbit\\docs\\guide.txt"},
+        {"C:\\Orbit\\\\docs//guide.txt", "C:\\Orbit\\docs\\guide.txt"},
+        {"C:\\Orbit\\docs.", "C:\\Orbit\\docs"},
+        {"C:\\Orbit\\docs. .\\guide.txt ", "C:\\Orbit\\docs\\guide.txt"},
+        {"C:\\Orbit\\docs\\", "C:\\Orbit\\docs"},
+        {"C:\\Orbit\\docs\\\\", "C:\\Orbit\\docs"},
+    };
+    for (const auto& [logged, read] : cases) {
+        SCOPED_TRACE(logged);
+        RemovalPlan plan;
+        ASSERT_EQ(plan_log(log_bytes({{LOG_FILE, logged}, {LOG_INSTALL_ROOT, "C:/Orbit\\"}}), plan), LOG_SOUND);
+        EXPECT_EQ(plan.entries[0].path, read);
+        EXPECT_EQ(plan.entries[0].length, read.size());
+        EXPECT_EQ(plan.entries[0].decision, ENTRY_REMOVE);
+        EXPECT_STREQ(plan.entries[1].path, "C:\\Orbit\\");
+        free_removal_plan(plan);
+    }
+}
+
+// The log that an installation with a link path "C:\Acme Inc.\\Orbit.lnk" writes: the link's
+// folder cut before its last separator, the link as it is spelt.
+TEST(RemovalPlan, ShortcutLoggedWithDoubledSeparatorsAndATrailingDot) {
+    Plan plan = plan_entries({{LOG_FILE, "C:\\Acme Inc.\\\\Orbit.lnk"}, {LOG_LINK_FOLDER, "C:\\Acme Inc.\\"}});
+    EXPECT_EQ(plan.problem, LOG_SOUND);
+    EXPECT_EQ(plan.decisions, (std::vector<EntryDecision>{ENTRY_REMOVE, ENTRY_REMOVE, ENTRY_REMOVE}));
+    // A link in a drive's root written with a doubled separator: its folder is the root itself.
+    plan = plan_entries({{LOG_FILE, "C:\\\\Orbit.lnk"}, {LOG_LINK_FOLDER, "C:\\"}});
+    EXPECT_EQ(plan.decisions, (std::vector<EntryDecision>{ENTRY_REMOVE, ENTRY_STAYS, ENTRY_REMOVE}));
+}
+
+// A log written by someone else may hold any number of shortcuts and shortcut folders: the plan
+// must not compare each with each before the question is asked.
+TEST(RemovalPlan, ShortcutsFindTheirFoldersWithoutComparingEachWithEach) {
+    constexpr size_t COUNT = 4000;
+    LogEntries entries;
+    for (size_t i = 0; i < COUNT; ++i) {
+        std::string folder = "C:\\Menu\\Folder " + std::to_string(i);
+        entries.push_back({LOG_FILE, folder + "\\Orbit.lnk"});
+        entries.push_back({LOG_LINK_FOLDER, folder});
+    }
+    host.path_comparisons = 0;
+    Plan plan = plan_entries(entries);
+    ASSERT_EQ(plan.problem, LOG_SOUND);
+    EXPECT_EQ(std::count(plan.decisions.begin(), plan.decisions.end(), ENTRY_REMOVE), ptrdiff_t(2 * COUNT + 1));
+    // Each with each would take COUNT² = 16,000,000; sorted, some 40 for each entry.
+    EXPECT_LT(host.path_comparisons, 40 * 2 * COUNT) << host.path_comparisons;
+}
+
 // The installation folder itself is removed when it is empty, unless it is one that stays.
 TEST(RemovalPlan, InstallationFolder) {
     EXPECT_EQ(plan_entries({}).decisions, std::vector<EntryDecision>{ENTRY_REMOVE});
@@ -185,7 +242,13 @@ TEST(RemovalPlan, InstallationFolder) {
               (std::vector<EntryDecision>{ENTRY_REFUSED_WINDOWS, ENTRY_REFUSED_WINDOWS}));
     EXPECT_EQ(plan_entries({{LOG_FILE, "C:\\a.txt"}}, "C:\\").decisions,
               (std::vector<EntryDecision>{ENTRY_REMOVE, ENTRY_STAYS}));
-    EXPECT_EQ(plan_entries({}, "C:\\Orbit.\\").decisions, std::vector<EntryDecision>{ENTRY_REFUSED_NAME});
+    // Read as Windows reads it: a trailing dot names the folder the log lies in, ".." another.
+    RemovalPlan plan;
+    EXPECT_EQ(plan_log(log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit.\\"}}), plan, "C:\\Orbit\\"), LOG_SOUND);
+    EXPECT_EQ(plan.entries[0].decision, ENTRY_REMOVE);
+    free_removal_plan(plan);
+    EXPECT_EQ(plan_log(log_bytes({{LOG_INSTALL_ROOT, "C:\\Orbit\\x\\..\\"}}), plan, "C:\\Orbit\\"),
+              LOG_OF_ANOTHER_FOLDER);
 }
 
 }  // namespace

@@ -20,8 +20,14 @@ protected:
     }
 
     static std::string expanded(const std::string& link_path) {
-        const char* result = expand_link_path(link_path.c_str());
-        return result ? result : "(null)";
+        const char* result;
+        switch (expand_link_path(link_path.c_str(), result)) {
+        case LINK_EXPANDED: return result;
+        case LINK_FOLDER_MISSING: return "(missing)";
+        case LINK_FOLDER_REFUSED: return "(refused)";
+        case LINK_PATH_TOO_LONG: return "(too long)";
+        }
+        return "(none)";
     }
 
     static LogEntries log_entries() {
@@ -64,7 +70,7 @@ TEST_F(ShortcutTest, ExpandsMacrosWhereTheyStand) {
 TEST_F(ShortcutTest, FailedLookupNeverReusesThePreviousFolder) {
     host.shell_folders.erase("Startup");
     EXPECT_EQ(expanded("$D\\x.lnk"), DESKTOP + "\\x.lnk");
-    EXPECT_EQ(expanded("$s\\x.lnk"), "(null)");
+    EXPECT_EQ(expanded("$s\\x.lnk"), "(missing)");
     EXPECT_EQ(shell_folder_path("Startup"), nullptr);
 }
 
@@ -72,8 +78,49 @@ TEST_F(ShortcutTest, ExpansionMustFitItsBuffer) {
     host.shell_folders["Desktop"] = "C:\\" + std::string(4000, 'd');
     std::string fits = "$D\\" + std::string(LINK_PATH_BUFFER_SIZE - 1 - 4004, 'x');
     EXPECT_EQ(expanded(fits).size(), LINK_PATH_BUFFER_SIZE - 1);
-    EXPECT_EQ(expanded(fits + "x"), "(null)");
-    EXPECT_EQ(expanded(std::string(LINK_PATH_BUFFER_SIZE, 'p')), "(null)");
+    EXPECT_EQ(expanded(fits + "x"), "(too long)");
+    EXPECT_EQ(expanded(std::string(LINK_PATH_BUFFER_SIZE, 'p')), "(too long)");
+}
+
+// The shell folders come from the user's own registry: an elevated installer takes none that lies
+// in the Windows folder, or that is not a plain absolute path on a local drive.
+TEST_F(ShortcutTest, ShellFoldersThatTheInstallerMustNotUseAreRefused) {
+    host.network_drives = {'N'};
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\Windows\\System32\\planted-by-user", "(refused)"},
+        {"c:\\WINDOWS", "(refused)"},
+        {"C:\\Windows.\\System32", "(refused)"},
+        {"C:/Windows/Tasks", "(refused)"},
+        {"C:\\Users\\..\\Windows\\x", "(refused)"},
+        {"\\\\server\\share\\Desktop", "(refused)"},
+        {"Desktop", "(refused)"},
+        {"C:Desktop", "(refused)"},
+        {"N:\\Desktop", "(refused)"},
+        {"C:\\Windows2\\Desktop", "C:\\Windows2\\Desktop\\x.lnk"},
+        {"D:\\Home\\Desktop", "D:\\Home\\Desktop\\x.lnk"},
+    };
+    for (const auto& [desktop, result] : cases) {
+        host.shell_folders["Desktop"] = desktop;
+        EXPECT_EQ(expanded("$D\\x.lnk"), result) << desktop;
+    }
+}
+
+TEST_F(ShortcutTest, ShortcutInARefusedFolderIsSkippedAndNamed) {
+    host.shell_folders["Desktop"] = "C:\\Windows\\System32\\planted-by-user";
+    install([](PackageWriter& w) {
+        w.header({"Orbit", "C:\\Orbit", "", "", ""});
+        w.u32(2);
+        w.shortcut({"$D\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+        w.shortcut({"$P\\Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+    });
+    EXPECT_FALSE(exists("C:\\Windows"));
+    EXPECT_EQ(installer.outcome.shortcuts_failed, 1u);
+    ASSERT_EQ(installer.outcome.named_failure_count, 1u);
+    EXPECT_STREQ(installer.outcome.named_failures[0].path, "$D\\Orbit.lnk");
+    EXPECT_EQ(installer.outcome.named_failures[0].cause, CAUSE_SHELL_FOLDER_REFUSED);
+    EXPECT_EQ(contents("C:\\Orbit\\__uninst.dat"), log_bytes({{LOG_FILE, PROGRAMS + "\\Orbit.lnk"},
+                                                             {LOG_LINK_FOLDER, PROGRAMS},
+                                                             {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
 struct FolderWalkCase {
@@ -88,6 +135,9 @@ TEST_F(ShortcutTest, FolderWalkCreatesTheChainAndLogsTheInnermostFolder) {
         {"C:\\x.lnk", "", {}},
         {"C:/A/x.lnk", "C:/A", {"A"}},
         {"C:\\A\\\\x.lnk", "C:\\A\\", {"A"}},
+        {"C:\\\\x.lnk", "C:\\", {}},
+        // Windows drops a name's trailing dots and spaces; the log keeps the path as it is spelt.
+        {"C:\\A.\\B \\x.lnk", "C:\\A.\\B ", {"A", "A/B"}},
     };
     std::filesystem::create_directories(host_path("C:\\Work"));
     for (const FolderWalkCase& c : cases) {
@@ -143,8 +193,9 @@ TEST_F(ShortcutTest, ShortcutsThatCannotBeMadeLeaveNoTrace) {
         {"not absolute either", "Menu\\Orbit.lnk", true},
         // Names that Windows folds onto another: no folder is made, nothing is logged.
         {"a device as the link", "C:\\Menu\\CON.lnk", true},
-        {"a trailing dot on the link", "C:\\Menu\\Orbit.lnk.", true},
         {"a folder of dots", "C:\\Menu\\...\\Orbit.lnk", true},
+        {"a folder that Windows trims to nothing", "C:\\Menu\\. .\\Orbit.lnk", true},
+        {"a device once trimmed", "C:\\Menu\\AUX.\\Orbit.lnk", true},
         {"a parent folder", "C:\\Menu\\..\\Orbit.lnk", true},
         {"a device as a folder", "C:\\Menu\\NUL\\Orbit.lnk", true},
         {"no name of its own", "C:\\Menu\\Orbit\\", true},
@@ -178,21 +229,23 @@ TEST_F(ShortcutTest, InstallationCountsShortcutsItCouldNotMake) {
                                                              {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 }
 
-TEST_F(ShortcutTest, LinkPathsAreLoggedAsTheUninstallerReadsThem) {
-    // Windows takes either slash, and a run of them, for one separator; the uninstaller reads
-    // paths spelt with single backslashes only.
+TEST_F(ShortcutTest, LinkPathsAreLoggedAsSpeltAndReadByTheUninstallerAsWindowsDoes) {
     install([](PackageWriter& w) {
         w.header({"Orbit", "C:\\Orbit", "", "", ""});
-        w.u32(2);
+        w.u32(3);
         w.shortcut({"C:/Menu//Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
         w.shortcut({"$D/Orbit.lnk", "C:\\Orbit\\orbit.exe", "", "", ""});
+        w.shortcut({"C:\\Acme Inc.\\Orbit.lnk.", "C:\\Orbit\\orbit.exe", "", "", ""});
     });
     EXPECT_EQ(installer.outcome.shortcuts_failed, 0u);
+    EXPECT_TRUE(exists("C:\\Acme Inc\\Orbit.lnk"));
     std::string log = contents("C:\\Orbit\\__uninst.dat");
-    EXPECT_EQ(log, log_bytes({{LOG_FILE, DESKTOP + "\\Orbit.lnk"},
+    EXPECT_EQ(log, log_bytes({{LOG_FILE, "C:\\Acme Inc.\\Orbit.lnk."},
+                              {LOG_LINK_FOLDER, "C:\\Acme Inc."},
+                              {LOG_FILE, DESKTOP + "/Orbit.lnk"},
                               {LOG_LINK_FOLDER, DESKTOP},
-                              {LOG_FILE, "C:\\Menu\\Orbit.lnk"},
-                              {LOG_LINK_FOLDER, "C:\\Menu"},
+                              {LOG_FILE, "C:/Menu//Orbit.lnk"},
+                              {LOG_LINK_FOLDER, "C:/Menu/"},
                               {LOG_INSTALL_ROOT, "C:\\Orbit\\"}}));
 
     const char* shell_folders[] = {DESKTOP.c_str()};

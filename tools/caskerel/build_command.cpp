@@ -1,6 +1,6 @@
 // caskerel build: a manifest and a folder in, an installer out. Everything is checked first;
-// then the stub is copied and the records are streamed through the compressor, one file chunk
-// at a time.
+// then the stub, given the product's resources, is written and the records are streamed
+// through the compressor, one file chunk at a time.
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +9,8 @@
 #include "tools/caskerel/commands.h"
 #include "tools/caskerel/exclusion_report.h"
 #include "tools/caskerel/output_file.h"
+#include "tools/caskerel/pe_checksum.h"
+#include "tools/caskerel/product_identity.h"
 #include "tools/caskerel/package_text.h"
 #include "tools/caskerel/source_tree.h"
 #include "tools/caskerel/stub_file.h"
@@ -49,6 +51,11 @@ private:
     // The size went into the record before the content is read; a file that changed since
     // the first pass would break the package, so it fails the build.
     void copy_content(const SourceEntry& entry) {
+        if (entry.content) {
+            writer_.bytes(*entry.content);
+            reporter_.advance(entry.content->size());
+            return;
+        }
         FILE* file = fopen(entry.path.c_str(), "rb");
         if (!file) throw CommandError(EXIT_BAD_DATA, entry.path.string(), std::string("cannot read: ") + strerror(errno));
         uint64_t copied = 0;
@@ -80,12 +87,19 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     ExcludePatterns excludes(manifest.exclude);
     SourceTree tree = scan_source_tree(manifest.source, code_page, excludes, options.output_path);
     report_exclusions(tree, excludes, manifest, options.manifest_path, reporter);
+    std::string stub_path = options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path;
+    ProgramImage stub(stub_path, read_stub(stub_path));
+    ProductIdentity identity = product_identity(manifest, options.manifest_path, code_page.number(),
+                                                has_text_beyond_ascii(text, tree), stub);
     if (manifest.uninstaller && !options.no_uninstaller)
-        add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), reporter);
-    std::string stub = read_stub(options.stub_path.empty() ? companion_path("caskerel-stub.exe") : options.stub_path);
+        add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), identity, reporter);
+    give_identity(stub, identity, identity.installer_version);
+    uint32_t checksum_position = stub.checksum_position();
+    std::string stub_bytes = stub.take_bytes();
+    seal_package_offset(stub_bytes);
 
     OutputFile output(options.output_path);
-    bool written = fwrite(stub.data(), 1, stub.size(), output.stream()) == stub.size();
+    bool written = fwrite(stub_bytes.data(), 1, stub_bytes.size(), output.stream()) == stub_bytes.size();
     PackageWriter writer(output.stream(), tree.total_bytes, options.block_size, options.jobs);
     writer.header(text.header);
     writer.u32(uint32_t(text.shortcuts.size()));
@@ -93,7 +107,9 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     reporter.begin_progress(tree.total_bytes);
     RecordStreamer(writer, reporter).write(tree.top);
     reporter.end_progress();
-    if (!writer.finish() || !written)
+    // The checksum covers the whole file, so it is known only now; reading the file back from
+    // the system's cache costs a small part of compressing it.
+    if (!writer.finish() || !written || !seal_file_checksum(fileno(output.stream()), checksum_position))
         throw CommandError(EXIT_BAD_DATA, options.output_path, std::string("cannot write: ") + strerror(errno));
     output.commit();
 

@@ -12,7 +12,9 @@
 
 class CodePage {
 public:
-    static constexpr unsigned DEFAULT_NUMBER = 1252;
+    // UTF-8: every name a publisher's files have, for Windows 10 version 1903 and later, which
+    // the installer's manifest tells to read its strings as UTF-8.
+    static constexpr unsigned DEFAULT_NUMBER = 65001;
 
     // The code pages that Windows can have as its ANSI code page, the one the installer's
     // strings are in: 874, 932, 936, 949, 950, 1250 to 1258, and 65001 on systems set to UTF-8.

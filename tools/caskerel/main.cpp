@@ -8,13 +8,15 @@
 
 #include "tools/caskerel/command_error.h"
 #include "tools/caskerel/commands.h"
+#include "tools/caskerel/installer_code_page.h"
+#include "tools/caskerel/manifest.h"
 
 namespace {
 
-void add_code_page_option(CLI::App& command, unsigned& code_page) {
+void add_code_page_option(CLI::App& command, unsigned& code_page, const std::string& what, const std::string& fallback) {
     command.add_option("--code-page", code_page,
-                       std::string("Windows ANSI code page of the installer's strings: ") + CodePage::ANSI_CODE_PAGES)
-        ->capture_default_str();
+                       "Windows ANSI code page of " + what + ": " + CodePage::ANSI_CODE_PAGES + " (default: " + fallback +
+                           ")");
 }
 
 }  // namespace
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
 
     BuildOptions build;
     CLI::App* build_command = app.add_subcommand("build", "Build an installer from a manifest and its source folder");
+    build_command->footer(MANIFEST_HELP);
     build_command->add_option("MANIFEST", build.manifest_path, "The manifest")->capture_default_str();
     build_command->add_option("-o,--output", build.output_path, "The installer to write")->required();
     build_command->add_option("--stub", build.stub_path, "The installer stub (default: caskerel-stub.exe beside caskerel)");
@@ -66,12 +69,13 @@ int main(int argc, char** argv) {
     CLI::App* verify_command = app.add_subcommand("verify", "Check an installer thoroughly, writing nothing");
     for (CLI::App* command : {list_command, extract_command, verify_command}) {
         command->add_option("INSTALLER", installer_path, "The installer (setup.exe)")->required();
-        add_code_page_option(*command, code_page);
+        add_code_page_option(*command, code_page, "the installer's strings and names",
+                             "the one the installer names, else " + std::to_string(UNNAMED_CODE_PAGE));
     }
     extract_command->add_option("DIR", destination, "The folder to unpack into")->required();
     CLI::App* log_command = app.add_subcommand("log", "Show an uninstall log (__uninst.dat), one entry a line");
     log_command->add_option("LOG", log_path, "The uninstall log")->required();
-    add_code_page_option(*log_command, code_page);
+    add_code_page_option(*log_command, code_page, "the installation's paths", std::to_string(code_page));
 
     try {
         app.parse(argc, argv);
@@ -90,7 +94,10 @@ int main(int argc, char** argv) {
         } else if (*log_command) {
             run_log(log_path, require_code_page(code_page, EXIT_USAGE, "--code-page"));
         } else {
-            CodePage read_code_page = require_code_page(code_page, EXIT_USAGE, "--code-page");
+            CodePage read_code_page = app.get_subcommands()[0]->count("--code-page")
+                                          ? require_code_page(code_page, EXIT_USAGE, "--code-page")
+                                          : require_code_page(installer_code_page(installer_path), EXIT_BAD_DATA,
+                                                              installer_path);
             if (*list_command) run_list(installer_path, read_code_page);
             if (*extract_command) run_extract(installer_path, destination, read_code_page, reporter);
             if (*verify_command) run_verify(installer_path, read_code_page, reporter);

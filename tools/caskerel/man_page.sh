@@ -37,4 +37,10 @@ or an output that cannot be written.
 .I share/caskerel/caskerel-stub.exe
 The installer stub that \fBcaskerel build\fR puts in front of every package, unless
 \fB\-\-stub\fR names another.
+.TP
+.I share/caskerel/caskerel-uninstall.exe
+The uninstaller that \fBcaskerel build\fR puts at the top of every package as
+\fI__uninst.exe\fR, unless \fB\-\-no\-uninstaller\fR or \fBuninstaller = false\fR leaves it out.
+Both are given the product's icon, version resource and code page in each installer.
+Either is looked for beside the \fBcaskerel\fR program first.
 ROFF

@@ -83,6 +83,42 @@ ShortcutText read_shortcut(const std::string& path, const toml::table& table, st
 
 }  // namespace
 
+const char MANIFEST_HELP[] = R"(The manifest, caskerel.toml, in UTF-8; files are named relative to it:
+  product_name   required: shown in the installer's window and messages, in the installer's and the
+                 uninstaller's file properties, and in the list of installed programs
+  install_dir    required: where the product goes, beginning with a drive: 'C:\Program Files\Orbit'
+  source         required: the folder to install
+  exclude        patterns of what to leave out of it: ["*.pdb", ".git", "docs/drafts/*"]; a pattern
+                 without a slash matches a name at any depth, one with a slash a path from the folder
+  run_command    offered to the user after the installation; empty offers nothing
+  web_address    the product's web address, carried in the installer
+  publisher      named in the file properties and the list of installed programs
+  version        one to four numbers from 0 to 65535 separated by dots, such as "2.1": the file and
+                 product version in the file properties
+  icon           an .ico file, or a list of PNG files, each a picture of up to 256 x 256 pixels: the
+                 icon of setup.exe and of the uninstaller (default: caskerel's cask)
+  code_page      the Windows ANSI code page of every string and name in the installer (default 65001,
+                 UTF-8, which holds any name and needs Windows 10 version 1903 or later where a name
+                 is not ASCII); 874, 932, 936, 949, 950 or 1250-1258 for older Windows: a name that
+                 it cannot hold is refused
+  uninstaller    false leaves out caskerel's uninstaller, __uninst.exe (default true)
+  [[shortcuts]]  up to 256 tables, each with link_path and target_path (required), working_dir,
+                 arguments and description; link_path may begin with $D (the desktop), $S (the Start
+                 menu), $P (its Programs folder) or $s (the Startup folder)
+Unknown keys are refused. An example:
+  product_name = "Orbit"
+  install_dir = 'C:\Program Files\Orbit'
+  source = "orbit"
+  publisher = "Orbit Software"
+  version = "2.1"
+  icon = "orbit.ico"
+  exclude = ["*.pdb"]
+
+  [[shortcuts]]
+  link_path = '$P\Orbit\Orbit.lnk'
+  target_path = 'C:\Program Files\Orbit\orbit.exe'
+  description = "Start Orbit")";
+
 Manifest load_manifest(const std::string& path) {
     toml::table table;
     try {
@@ -92,7 +128,7 @@ Manifest load_manifest(const std::string& path) {
                            std::string(error.description()));
     }
 
-    Manifest manifest{.code_page = CodePage::DEFAULT_NUMBER};
+    Manifest manifest;
     ProblemList problems;
     TableReader reader(path, table, "", problems);
     reader.read_strings(HEADER_FIELDS<std::string>, manifest.header, {"product_name", "install_dir"});
@@ -126,6 +162,26 @@ Manifest load_manifest(const std::string& path) {
             problems.add(reader.where(*node), "uninstaller must be true or false");
     }
 
+    if (const toml::node* node = reader.get("version")) {
+        if (const auto* text = node->as_string()) manifest.version = parse_product_version(text->get());
+        if (!manifest.version)
+            problems.add(reader.where(*node),
+                         "version must be one to four numbers from 0 to 65535 separated by dots, such as \"2.1\"");
+    }
+
+    std::vector<std::string> icon;
+    if (const toml::node* node = reader.get("icon")) {
+        const toml::array* list = node->as_array();
+        if (const auto* file = node->as_string()) icon.push_back(file->get());
+        if (!list && !node->is_string()) problems.add(reader.where(*node), "icon must be a file or a list of files");
+        for (size_t i = 0; list && i < list->size(); ++i) {
+            if (const auto* file = list->get(i)->as_string())
+                icon.push_back(file->get());
+            else
+                problems.add(reader.where(*list->get(i)), "icon[" + std::to_string(i + 1) + "] must be a string");
+        }
+    }
+
     if (const toml::node* node = reader.get("shortcuts")) {
         const toml::array* list = node->as_array();
         if (!list || !(list->empty() || list->is_array_of_tables())) {
@@ -139,7 +195,9 @@ Manifest load_manifest(const std::string& path) {
     reader.refuse_unknown_keys();
     problems.throw_if_any(EXIT_BAD_DATA);
 
-    // The source folder is named relative to the manifest, wherever the command runs.
-    manifest.source = std::filesystem::path(path).parent_path() / source;
+    // The source folder and the icon are named relative to the manifest, wherever the command runs.
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    manifest.source = folder / source;
+    for (const std::string& file : icon) manifest.icon.push_back(folder / file);
     return manifest;
 }

@@ -130,7 +130,7 @@ private:
             std::vector<SourceEntry> children = scan_folder(path, relative_path, real_path);
             walking_.pop_back();
             if (!package_name) return std::nullopt;
-            return SourceEntry{path, *package_name, true, 0, std::move(children)};
+            return SourceEntry{path, *package_name, true, 0, std::move(children), {}};
         }
         if (!fs::is_regular_file(status)) {
             problems_.add(path.string(), "is neither a file nor a folder");
@@ -144,7 +144,7 @@ private:
         ++files_;
         total_bytes_ += size;
         if (!package_name || size > MAX_PACKAGE_BYTES) return std::nullopt;
-        return SourceEntry{path, *package_name, false, uint32_t(size), {}};
+        return SourceEntry{path, *package_name, false, uint32_t(size), {}, {}};
     }
 
     std::optional<std::string> encode_name(const fs::path& path) {

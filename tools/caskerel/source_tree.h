@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct SourceEntry {
     bool is_directory;
     uint32_t size;                      // files only
     std::vector<SourceEntry> children;  // directories only, in walk order
+    std::optional<std::string> content;  // the file's bytes where they are not those at `path`
 };
 
 // An entry the walk left out, and with it everything it holds.
