@@ -212,9 +212,11 @@ std::string flip_bit(const AssembledStream& stream, uint64_t bit) {
 }
 
 const DamageCase DAMAGE[] = {
+    {"CutInTheFirstBlocksHeader", [](const AssembledStream& s) { return cut_at_bit(s, s.block_bits[0] + 60); }},
     {"CutInABlockHeader", [](const AssembledStream& s) { return cut_at_bit(s, s.block_bits[2] + 60); }},
     {"CutInABlocksData", [](const AssembledStream& s) { return cut_at_bit(s, (s.block_bits[2] + s.block_bits[3]) / 2); }},
     {"CutWhereABlockBegins", [](const AssembledStream& s) { return cut_at_bit(s, s.block_bits[4] + 7); }},
+    {"CutInTheLastBlocksData", [](const AssembledStream& s) { return cut_at_bit(s, (s.block_bits.back() + s.end_bit) / 2); }},
     {"CutInTheEndMagic", [](const AssembledStream& s) { return cut_at_bit(s, s.end_bit + 20); }},
     {"CutInTheStreamCrc", [](const AssembledStream& s) { return cut_at_bit(s, s.end_bit + 60); }},
     {"FlippedBitInABlocksCrc", [](const AssembledStream& s) { return flip_bit(s, s.block_bits[1] + 50); }},
@@ -222,6 +224,8 @@ const DamageCase DAMAGE[] = {
     {"FlippedBitInABlockMagic", [](const AssembledStream& s) { return flip_bit(s, s.block_bits[3] + 9); }},
     {"WrongStreamCrc", [](const AssembledStream& s) { return flip_bit(s, s.end_bit + BZIP2_MAGIC_BITS + 3); }},
     {"BytesAfterTheEnd", [](const AssembledStream& s) { return s.bytes + s.bytes + std::string(6000, 'x'); }},
+    {"OneByteAfterTheEnd", [](const AssembledStream& s) { return s.bytes + 'x'; }},
+    {"AStreamHeaderAfterTheEnd", [](const AssembledStream& s) { return s.bytes + "BZh9"; }},
 };
 
 class DamagedStreamTest : public ParallelReaderTest, public testing::WithParamInterface<DamageCase> {};
