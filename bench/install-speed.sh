@@ -65,6 +65,15 @@ make_product() {  # KIND MIB DIR
   rmdir "$dir/pieces"
 }
 
+# Where SETUP's package begins: its stub's PACKAGE_OFFSET, a little-endian number in the stub's
+# .pkgoff section. caskerel build writes the product's resources into the stub, so the stub in
+# an installer is not caskerel-stub.exe's size.
+package_offset() {  # SETUP
+  local bytes
+  bytes=$(x86_64-w64-mingw32-objdump -s -j .pkgoff "$1" | awk '$1 ~ /^[0-9a-f]+$/ && NF > 1 { print $2; exit }')
+  echo $((16#${bytes:6:2}${bytes:4:2}${bytes:2:2}${bytes:0:2}))
+}
+
 # setup.exe (caskerel), the package's bzip2 stream alone, and NSIS's solid and non-solid
 # installers, all of DIR/product.
 make_installers() {  # DIR
@@ -76,7 +85,7 @@ source = "product"
 TOML
   "$BUILD_DIR/bin/caskerel" -q build "$dir/caskerel.toml" -o "$dir/setup.exe"
   # The stream starts after the stub and package_total.
-  tail -c +$(($(stat -c %s "$BUILD_DIR/bin/caskerel-stub.exe") + 5)) "$dir/setup.exe" > "$dir/stream.bz2"
+  tail -c +$(($(package_offset "$dir/setup.exe") + 5)) "$dir/setup.exe" > "$dir/stream.bz2"
   for solid in solid plain; do
     cat > "$dir/nsis-$solid.nsi" <<NSI
 Unicode true
@@ -116,7 +125,7 @@ decompression_ms() {  # OPTION STREAM
 # the milliseconds it took; fails when the threads that decoded are not one a core.
 decoding_ms() {  # CORES SETUP
   on_cores "$1" "$root/scripts/wine-run.sh" "$BUILD_DIR/bin/decode-package.exe" "Z:$2" \
-    "$(stat -c %s "$BUILD_DIR/bin/caskerel-stub.exe")" > "$work/decoded.txt" 2>&1 ||
+    "$(package_offset "$2")" > "$work/decoded.txt" 2>&1 ||
     { cat "$work/decoded.txt" >&2; return 1; }
   local ms threads
   read -r ms threads < <(tr -d '\r' < "$work/decoded.txt")
@@ -204,7 +213,7 @@ for kind in "${kinds[@]}"; do
   d=$work/$kind
   rest=$(awk -v i="$(median < "$d/caskerel-one.ms")" -v s="$(median < "$d/stub-decoding-one.ms")" 'BEGIN { print i - s }')
   "$root/scripts/wine-run.sh" "$BUILD_DIR/bin/decoding-timings.exe" "Z:$d/setup.exe" \
-    "$(stat -c %s "$BUILD_DIR/bin/caskerel-stub.exe")" "$rest" > "$work/timings.txt" 2>&1 ||
+    "$(package_offset "$d/setup.exe")" "$rest" > "$work/timings.txt" 2>&1 ||
     { cat "$work/timings.txt" >&2; exit 1; }
   tr -d '\r' < "$work/timings.txt" > "$d/timings"
 done
