@@ -1,7 +1,8 @@
 // decode-package SETUP OFFSET: reads SETUP's package as the stub does (the same reader, the same
-// libbz2 build in small-memory mode, the same 32 KB chunks) and throws the bytes away; prints
-// the milliseconds from opening to the end of the stream. Set beside the installation's time,
-// it tells decoding under Wine from what the installation does with the bytes.
+// libbz2 build, the same threads, the same 32 KB chunks) and throws the bytes away; prints the
+// milliseconds from opening to the end of the stream and the threads that decoded. Set beside
+// the installation's time, it tells decoding under Wine from what the installation does with
+// the bytes.
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,11 +26,12 @@ int main(int argc, char** argv) {
     while (read_package_bytes(stream, chunk, EXTRACT_CHUNK_SIZE) == EXTRACT_CHUNK_SIZE) {
     }
     bool ended = stream.last_status == BZ_STREAM_END;
+    unsigned threads = stream.decoding_threads;
     close_package(stream);
     if (!ended) {
         fprintf(stderr, "decode-package: %s: the stream is damaged\n", argv[1]);
         return 1;
     }
-    printf("%.0f\n", now_ms() - start);
+    printf("%.0f %u\n", now_ms() - start, threads);
     return 0;
 }

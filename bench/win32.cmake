@@ -8,3 +8,9 @@ target_link_options(time-installation PRIVATE -static)
 add_executable(decode-package decode_package.cpp)
 target_link_libraries(decode-package PRIVATE caskerel_package)
 target_link_options(decode-package PRIVATE -static)
+
+# The install benchmark's timings of each block's decoding on one thread, with the fast and the
+# small-memory decompressor, laid out over 1 to 8 cores.
+add_executable(decoding-timings decoding_timings.cpp)
+target_link_libraries(decoding-timings PRIVATE caskerel_package)
+target_link_options(decoding-timings PRIVATE -static)

@@ -11,6 +11,7 @@ constexpr unsigned BZIP2_HEADER_BYTES = 4;
 constexpr unsigned BZIP2_MAGIC_BITS = 48;
 constexpr unsigned BZIP2_CRC_BITS = 32;
 constexpr unsigned BZIP2_TRAILER_BITS = BZIP2_MAGIC_BITS + BZIP2_CRC_BITS;
+constexpr uint64_t BZIP2_BLOCK_MAGIC = 0x314159265359;
 constexpr uint64_t BZIP2_END_MAGIC = 0x177245385090;
 
 inline uint32_t combine_block_crc(uint32_t stream_crc, uint32_t block_crc) {

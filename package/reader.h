@@ -1,10 +1,16 @@
-// Reads a package through the bzip2 library's file interface, in one forward pass. Like the
-// library's own calls, every call takes the stream it works on.
+// Reads a package in one forward pass, as the bzip2 library's file interface reads it on one
+// thread. Like the library's own calls, every call takes the stream it works on.
 //
-// Memory: the small-memory decompressor needs about 100 KB plus 2.5 bytes per byte of block
-// size (under 2.4 MB for 900 KB blocks), the file is read through a buffer of
-// PACKAGE_FILE_BUFFER_SIZE; besides that only the header and shortcut strings and the current
-// record's name are held.
+// Where the process may use several processors and the stream has more than one block, the
+// blocks are decoded ahead on up to MAX_DECODING_THREADS threads (package/parallel_decoding.h),
+// and every read still delivers what the file interface would deliver, with its status; on any
+// doubt the reader goes on with the file interface from the stream's start, past what it has
+// delivered.
+//
+// Memory: on one thread the small-memory decompressor needs about 100 KB plus 2.5 bytes per
+// byte of block size (under 2.4 MB for 900 KB blocks), the file is read through a buffer of
+// PACKAGE_FILE_BUFFER_SIZE; each decoding thread takes at most DECODING_THREAD_MEMORY; besides
+// that only the header and shortcut strings and the current record's name are held.
 #pragma once
 
 #include <bzlib.h>
@@ -16,9 +22,13 @@
 
 constexpr size_t PACKAGE_FILE_BUFFER_SIZE = 65536;
 
+struct ParallelDecoding;
+
 struct PackageStream {
     FILE* file;
-    BZFILE* reader;
+    BZFILE* reader;               // the file interface, when this thread reads
+    ParallelDecoding* parallel;   // when threads decode ahead
+    unsigned decoding_threads;    // 1 when this thread reads
     // Status of the most recent read: BZ_OK while the stream goes on, BZ_STREAM_END once it has
     // ended (and on every read after that), a negative bzip2 error once it has failed.
     int last_status;
@@ -39,9 +49,10 @@ enum PackageOpenResult {
 };
 
 // Opens the installer file at `path`, reads package_total at `offset` and opens the bzip2
-// reader on what follows it.
+// reader on what follows it: on up to `threads` decoding threads, by default one for each
+// processor the process may use.
 PackageOpenResult open_package_file(PackageStream& stream, const char* path, uint32_t offset,
-                                    uint32_t& package_total);
+                                    uint32_t& package_total, unsigned threads = 0);
 
 // Reads the header and the shortcut table that open the content. PACKAGE_DAMAGED when they are
 // cut short, or when shortcut_count announces more than MAX_SHORTCUTS (then no entry is read).
