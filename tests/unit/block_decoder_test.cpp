@@ -49,7 +49,9 @@ TEST_P(BlockDecoderTest, TakesACandidateForABlockOnlyWhereItEndsAtTheNextMagic) 
     close_block_decoder(decoder);
 
     EXPECT_EQ(output == BLOCK_VERIFIED, GetParam().block);
-    if (GetParam().block) EXPECT_EQ(delivered, content);
+    if (GetParam().block) {
+        EXPECT_EQ(delivered, content);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Candidates, BlockDecoderTest,
