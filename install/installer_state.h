@@ -8,10 +8,6 @@
 #include "package/format.h"
 #include "package/reader.h"
 
-// The window handle type of windows.h, declared without it.
-struct HWND__;
-using WindowHandle = HWND__*;
-
 // Why install_dir was not used; nothing is made then.
 enum InstallDirProblem {
     INSTALL_DIR_USED,          // made or entered, and trusted
@@ -49,8 +45,6 @@ struct InstallerState {
     bool install_finished;
     UninstallLogEntry* uninstall_log;  // newest first
     InstallOutcome outcome;
-    WindowHandle main_window;
-    WindowHandle install_button;
 };
 
 extern InstallerState installer;

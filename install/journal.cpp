@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 #include "platform/platform.h"
 
 namespace {

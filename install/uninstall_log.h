@@ -1,8 +1,8 @@
 // The uninstall log: every item an installation makes, collected newest first and written once
-// as "__uninst.dat" (install/uninstall_log_format.h).
+// as "__uninst.dat" (package/uninstall_log_format.h).
 #pragma once
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 
 struct UninstallLogEntry {
     int kind;

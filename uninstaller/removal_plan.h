@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 
 enum EntryDecision {
     ENTRY_REMOVE,            // a file to delete, or a folder to remove if it is empty

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install/uninstall_log_format.h"
 #include "package/format.h"
+#include "package/uninstall_log_format.h"
 #include "ui/heap_text.h"
 #include "uninstaller/messages.h"
 #include "uninstaller/safe_removal.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "install/uninstall_log_format.h"
 #include "package/reader.h"
 #include "package/stub_image.h"
+#include "package/uninstall_log_format.h"
 #include "tests/e2e/driver.h"
 #include "tests/support/installer_file.h"
 

@@ -21,14 +21,14 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/shortcuts.h"
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_package.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/package_model.h"
-#include "tests/support/stub_state.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/stub_state.h"
 
 namespace fs = std::filesystem;
 

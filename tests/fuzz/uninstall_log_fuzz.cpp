@@ -2,7 +2,7 @@
 // the reading moves forward to the end or stops at the first fault.
 #include <cstdint>
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

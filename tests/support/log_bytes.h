@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 
 using LogEntries = std::vector<std::pair<int, std::string>>;
 

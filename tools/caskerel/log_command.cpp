@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 #include "tools/caskerel/command_error.h"
 #include "tools/caskerel/commands.h"
 

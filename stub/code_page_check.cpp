@@ -1,10 +1,10 @@
-#include "ui/code_page_check.h"
+#include "stub/code_page_check.h"
 
 #include <windows.h>
 
 #include "package/little_endian.h"
 #include "package/program_resources.h"
-#include "ui/fatal_report.h"
+#include "stub/fatal_report.h"
 #include "ui/heap_text.h"
 
 void require_package_code_page() {

@@ -1,4 +1,4 @@
-#include "ui/fatal_report.h"
+#include "stub/fatal_report.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ui/closing_message.h"
+#include "stub/closing_message.h"
 
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include "install/installer_state.h"
 #include "install/run_command.h"
 #include "platform/platform.h"
+#include "stub/installer_window.h"
 #include "ui/heap_text.h"
 
 namespace {
@@ -154,7 +155,7 @@ void append_failure(HeapText& text) {
 
 int show_closing_message() {
     // After the close box the window is gone; the message then stands on its own.
-    HWND owner = IsWindow(installer.main_window) ? installer.main_window : nullptr;
+    HWND owner = IsWindow(installer_window()) ? installer_window() : nullptr;
     const char* run_command = installer.head.header.run_command;
     HeapText message{};
     const char* title = "Notice";

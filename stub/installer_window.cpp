@@ -1,12 +1,12 @@
-#include "ui/window.h"
+#include "stub/installer_window.h"
 
 #include <cstdlib>
 
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "install/installer_ui.h"
+#include "stub/fatal_report.h"
 #include "ui/caskerel_window.h"
-#include "ui/fatal_report.h"
 #include "ui/heap_text.h"
 #include "ui/progress_bar.h"
 
@@ -17,6 +17,8 @@ constexpr char PROMPT[] = "Press install to continue";
 // it hung (Windows marks a window "Not Responding" after 5 seconds without an answer), seldom
 // enough that looking for messages costs the installation nothing worth measuring.
 constexpr DWORD ANSWER_INTERVAL_MS = 50;
+
+HWND main_window, install_button;
 
 struct Installing {
     bool running;        // run_installation is under way, inside the command's handling
@@ -46,8 +48,8 @@ void start_installation(HWND window) {
     FillRect(context, &client, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     ReleaseDC(window, context);
     main_window_proc(window, WM_PAINT, 0, 0);
-    EnableWindow(installer.install_button, FALSE);
-    SetWindowTextA(installer.install_button, "Installing...");
+    EnableWindow(install_button, FALSE);
+    SetWindowTextA(install_button, "Installing...");
     installing.running = true;
     installing.last_answer = GetTickCount();
     run_installation();
@@ -116,17 +118,17 @@ bool cancel_requested() {
 }
 
 void enable_completed_button() {
-    EnableWindow(installer.install_button, TRUE);
-    SetWindowTextA(installer.install_button, "Completed");
+    EnableWindow(install_button, TRUE);
+    SetWindowTextA(install_button, "Completed");
 }
 
 // An inconsistent package can leave progress_total at 0 while it holds file data: then there is
 // no bar, and the prompt stays as after an empty package.
-void draw_progress() { draw_progress_bar(installer.main_window, installer.bytes_done, installer.progress_total); }
+void draw_progress() { draw_progress_bar(main_window, installer.bytes_done, installer.progress_total); }
 
 void create_main_window() {
-    installer.main_window = create_caskerel_window(main_window_proc, "Install", installer.install_button);
-    if (!installer.main_window) fatal_report("The installer window cannot be created");
+    main_window = create_caskerel_window(main_window_proc, "Install", install_button);
+    if (!main_window) fatal_report("The installer window cannot be created");
 }
 
 void run_message_loop() {
@@ -136,3 +138,5 @@ void run_message_loop() {
         DispatchMessageA(&message);
     }
 }
+
+HWND installer_window() { return main_window; }

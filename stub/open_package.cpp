@@ -1,14 +1,14 @@
 // Opens the package that follows the running stub in its own executable file, and reads its
 // header and shortcut table into the installer state. A failure is reported in a message box
 // and ends the process.
-#include "ui/open_package.h"
+#include "stub/open_package.h"
 
 #include <windows.h>
 
 #include "install/installer_state.h"
 #include "package/package_offset.h"
 #include "package/reader.h"
-#include "ui/fatal_report.h"
+#include "stub/fatal_report.h"
 
 extern const volatile uint32_t PACKAGE_OFFSET __attribute__((section(PACKAGE_OFFSET_SECTION), used)) = 0;
 

@@ -1,4 +1,4 @@
-#include "install/uninstall_log_format.h"
+#include "package/uninstall_log_format.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,6 +8,9 @@
 // process through a fatal report when any of them cannot be made.
 void create_main_window();
 
+// The window, null before it is created.
+HWND installer_window();
+
 // Dispatches messages until the quit message.
 void run_message_loop();
 

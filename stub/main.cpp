@@ -6,10 +6,10 @@
 
 #include "install/installer_state.h"
 #include "package/reader.h"
-#include "ui/closing_message.h"
-#include "ui/code_page_check.h"
-#include "ui/open_package.h"
-#include "ui/window.h"
+#include "stub/closing_message.h"
+#include "stub/code_page_check.h"
+#include "stub/installer_window.h"
+#include "stub/open_package.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ int installer_main() {
     run_message_loop();
     close_package(installer.package);
     int status = installer.install_finished ? show_closing_message() : 0;
-    DestroyWindow(installer.main_window);
+    DestroyWindow(installer_window());
     CoUninitialize();
     return status;
 }
