@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bench/milliseconds.h"
-#include "install/installation.h"
+#include "package/format.h"
 #include "package/reader.h"
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int MAX_SHORTCUTS = 256;
 
@@ -18,6 +19,10 @@ constexpr unsigned char RECORD_DIRECTORY = 1;  // name: create the directory and
 constexpr unsigned char RECORD_PARENT = 2;     // go back to the parent directory
 
 constexpr uint32_t MAX_STRING_LENGTH = 0xFFFF;
+
+// The pieces in which file data are read out of the package: the installer's progress step,
+// and the size caskerel and the benchmarks read in to do as the installer does.
+constexpr uint32_t EXTRACT_CHUNK_SIZE = 32768;
 
 // The header's five strings and a shortcut's five. The stub holds them as zero-terminated heap
 // blocks, kept for the life of the process; the publisher's tools as std::string.
@@ -41,6 +46,9 @@ struct ShortcutStrings {
 
 using PackageHeader = HeaderStrings<char*>;
 using ShortcutEntry = ShortcutStrings<char*>;
+// The publisher's tools hold them as strings.
+using HeaderText = HeaderStrings<std::string>;
+using ShortcutText = ShortcutStrings<std::string>;
 
 // What opens the content: the header and the shortcut table, as read.
 struct PackageHead {

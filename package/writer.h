@@ -13,9 +13,6 @@
 #include "package/format.h"
 #include "package/stream_joiner.h"
 
-using HeaderText = HeaderStrings<std::string>;
-using ShortcutText = ShortcutStrings<std::string>;
-
 // bzip2's block size in units of 100 KB where none is asked for. The stub's small-memory
 // decoder reads smaller blocks faster, larger ones compress better (bench/block-size.sh).
 constexpr int DEFAULT_BLOCK_SIZE = 5;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package/writer.h"
+#include "package/format.h"
 #include "tools/caskerel/code_page.h"
 #include "tools/caskerel/exclude_patterns.h"
 #include "tools/caskerel/version_resource.h"

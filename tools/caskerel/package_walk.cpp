@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "install/installation.h"
+#include "package/format.h"
 #include "package/record_names.h"
 #include "package/stub_image.h"
 #include "tools/caskerel/command_error.h"
