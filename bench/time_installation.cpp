@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/milliseconds.h"
-#include "tests/e2e/driver.h"
+#include "tests/support/windows_driver/driver.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # The install benchmark's hands under Wine: it presses an installer's button and times it
 # from outside.
 add_executable(time-installation time_installation.cpp)
-target_link_libraries(time-installation PRIVATE e2e_driver psapi)
+target_link_libraries(time-installation PRIVATE windows_driver psapi)
 target_link_options(time-installation PRIVATE -static)
 
 # The install benchmark's measure of decoding alone, as the stub decodes, under Wine.

@@ -5,7 +5,7 @@
 #include "install/installation.h"
 #include "install/installer_state.h"
 #include "tests/e2e/installer_test.h"
-#include "tests/e2e/uninstall_driver.h"
+#include "tests/support/windows_driver/uninstall_driver.h"
 #include "tests/support/stub_state.h"
 #include "tests/support/log_bytes.h"
 #include "tests/support/recording_ui.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/driver.h"
+#include "tests/support/windows_driver/driver.h"
 #include "tests/support/installer_file.h"
 #include "tests/support/test_package.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tests/e2e/installer_test.h"
-#include "tests/e2e/uninstall_driver.h"
+#include "tests/support/windows_driver/uninstall_driver.h"
 #include "tests/support/log_bytes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/e2e/uninstall_driver.h"
+#include "tests/support/windows_driver/uninstall_driver.h"
 
 #include <tlhelp32.h>
 

@@ -12,7 +12,7 @@
 #include "package/reader.h"
 #include "package/stub_image.h"
 #include "package/uninstall_log_format.h"
-#include "tests/e2e/driver.h"
+#include "tests/support/windows_driver/driver.h"
 #include "tests/support/installer_file.h"
 
 namespace {

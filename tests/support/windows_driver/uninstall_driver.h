@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/driver.h"
+#include "tests/support/windows_driver/driver.h"
 
 struct MessageSeen {
     std::string title, text;

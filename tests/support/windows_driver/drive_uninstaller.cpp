@@ -1,11 +1,11 @@
 // drive-uninstaller yes|no PICTURE PROGRAM [ARGUMENT...]: takes an installation back as a user
-// would (tests/e2e/uninstall_driver.h), starting PROGRAM, the uninstaller or Wine's uninstaller
+// would (tests/support/windows_driver/uninstall_driver.h), starting PROGRAM, the uninstaller or Wine's uninstaller
 // program, and prints each message the uninstaller showed, whether its window showed its
 // progress bar (then saved as PICTURE), and PROGRAM's exit status.
 #include <cstdio>
 #include <string>
 
-#include "tests/e2e/uninstall_driver.h"
+#include "tests/support/windows_driver/uninstall_driver.h"
 
 int main(int argc, char** argv) {
     const std::string answer = argc > 1 ? argv[1] : "";

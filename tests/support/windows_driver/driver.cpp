@@ -1,4 +1,4 @@
-#include "tests/e2e/driver.h"
+#include "tests/support/windows_driver/driver.h"
 
 #include <shlobj.h>
 
