@@ -6,7 +6,7 @@
 
 #include "uninstaller/self_removal.h"
 
-// As in the installer stub (ui/main.cpp), the process starts here rather than in the C
+// As in the installer stub (stub/main.cpp), the process starts here rather than in the C
 // runtime's start-up code, which would do nothing for it: its stage comes from the command line
 // as Windows holds it.
 extern "C" void uninstaller_entry() {
