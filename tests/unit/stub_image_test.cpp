@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "package/stub_image.h"
+#include "tests/support/installer_file.h"
 #include "tests/unit/test_support.h"
 
 namespace {
