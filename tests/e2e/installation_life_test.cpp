@@ -13,12 +13,12 @@ namespace {
 
 constexpr char TITLE[] = "Tarrowmere Caskerel";
 
-// Eight files of 3 MiB that bzip2 cannot shrink: long enough under Wine to be watched, a moment
-// to make. Made once, for every test.
+// Twelve files of 4 MiB that bzip2 cannot shrink: long enough under Wine to be watched even when
+// every core decodes, a moment to make. Made once, for every test.
 const std::vector<std::string>& large_files() {
     static const std::vector<std::string> files = [] {
         std::vector<std::string> made;
-        for (uint32_t i = 0; i < 8; ++i) made.push_back(incompressible_bytes(3 << 20, i + 1));
+        for (uint32_t i = 0; i < 12; ++i) made.push_back(incompressible_bytes(4 << 20, i + 1));
         return made;
     }();
     return files;
