@@ -71,7 +71,8 @@ void wake_monitor(Monitor* monitor) { WakeAllConditionVariable(&monitor->conditi
 unsigned usable_processors() {
     DWORD_PTR process_mask, system_mask;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return 1;
-    unsigned count = unsigned(__builtin_popcountll(process_mask));
+    unsigned count = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++count;  // not libgcc's popcount
     return count > 0 ? count : 1;
 }
 
@@ -81,4 +82,8 @@ uint64_t available_memory() {
     return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
 }
 
-bool seek_file(FILE* file, uint64_t position) { return _fseeki64(file, int64_t(position), SEEK_SET) == 0; }
+// msvcrt's file positions have 64 bits; mingw's _fseeki64 is an emulation four imports larger.
+bool seek_file(FILE* file, uint64_t position) {
+    fpos_t start = fpos_t(position);
+    return fsetpos(file, &start) == 0;
+}
