@@ -12,6 +12,7 @@
 #include "install/record_walk.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,20 +34,9 @@ void make_shortcuts() {
     }
 }
 
-// The installation folder's `name`, a heap string; null without memory.
-char* in_installed_folder(const char* name) {
-    const char* folder = installed_folder();
-    size_t folder_length = strlen(folder), name_length = strlen(name);
-    char* path = static_cast<char*>(malloc(folder_length + name_length + 1));
-    if (!path) return nullptr;
-    memcpy(path, folder, folder_length);
-    memcpy(path + folder_length, name, name_length + 1);
-    return path;
-}
-
 void register_installation() {
     const PackageHeader& header = installer.head.header;
-    char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
+    char* uninstaller_path = path_in_folder(installed_folder(), UNINSTALLER_NAME);
     uint32_t size_kb = uint32_t((uint64_t(installer.package_total) + 1023) / 1024);
     installer.outcome.registration_failed =
         !uninstaller_path || !register_uninstall({header.product_name, uninstaller_path, installed_folder(),
@@ -70,7 +60,7 @@ void undo_installation() {
     }
     close_journal(installed_folder(), true);
     if (installer.outcome.uninstaller_made) {
-        char* uninstaller_path = in_installed_folder(UNINSTALLER_NAME);
+        char* uninstaller_path = path_in_folder(installed_folder(), UNINSTALLER_NAME);
         if (uninstaller_path) delete_file(uninstaller_path);
         free(uninstaller_path);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "package/uninstall_log_format.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -37,11 +38,8 @@ void close_journal(const char* folder, bool remove) {
     if (journal) fclose(journal);
     journal = nullptr;
     if (!remove) return;
-    size_t folder_length = strlen(folder);
-    char* path = static_cast<char*>(malloc(folder_length + sizeof UNINSTALL_JOURNAL_NAME));
+    char* path = path_in_folder(folder, UNINSTALL_JOURNAL_NAME);
     if (!path) return;
-    memcpy(path, folder, folder_length);
-    memcpy(path + folder_length, UNINSTALL_JOURNAL_NAME, sizeof UNINSTALL_JOURNAL_NAME);
     delete_file(path);
     free(path);
 }

@@ -1,5 +1,6 @@
 #include "package/windows_paths.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "package/record_names.h"
@@ -29,4 +30,13 @@ bool read_as_windows(char* path, size_t& length) {
     length = written;
     path[length] = '\0';
     return every_name_kept;
+}
+
+char* path_in_folder(const char* folder, const char* name) {
+    size_t folder_length = strlen(folder), name_length = strlen(name);
+    char* path = static_cast<char*>(malloc(folder_length + name_length + 1));
+    if (!path) return nullptr;
+    memcpy(path, folder, folder_length);
+    memcpy(path + folder_length, name, name_length + 1);
+    return path;
 }

@@ -11,3 +11,7 @@
 // as one backslash. Other paths stay as they are. False when a name is left with nothing
 // (".", "..", "...", ". "): such a path does not lead where it is spelt.
 bool read_as_windows(char* path, size_t& length);
+
+// `folder`, which ends in a separator, followed by `name`, as a new heap string; null without
+// memory. Release it with free().
+char* path_in_folder(const char* folder, const char* name);

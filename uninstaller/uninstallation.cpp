@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "package/format.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 #include "uninstaller/kept_folders.h"
 #include "uninstaller/messages.h"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr size_t DRIVE_ROOT_LENGTH = 3;  // "C:\"
 constexpr DWORD READ_CHUNK_SIZE = 1 << 24;  // ReadFile takes a 32-bit count
-
-char* joined(const char* folder, const char* name) {
-    size_t folder_length = strlen(folder), name_length = strlen(name);
-    char* path = static_cast<char*>(malloc(folder_length + name_length + 1));
-    if (!path) return nullptr;
-    memcpy(path, folder, folder_length);
-    memcpy(path + folder_length, name, name_length + 1);
-    return path;
-}
 
 // The whole file at `path` as a heap block in `bytes`; LOG_MISSING when there is none.
 LogProblem read_whole_file(const char* path, unsigned char*& bytes, size_t& size) {
@@ -90,7 +82,7 @@ const char* folder_name(const char* shown_folder) {
 
 // Whether nothing but "__uninst.exe" is left in the folder (`folder` with its backslash).
 bool holds_only_uninstaller(const char* folder) {
-    char* pattern = joined(folder, "*");
+    char* pattern = path_in_folder(folder, "*");
     if (!pattern) return false;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
@@ -176,10 +168,10 @@ void collect_leftovers(Uninstallation& work) {
 // Everything that can fail before the question, checked before it is asked.
 bool prepare(Uninstallation& work) {
     FolderRules rules{work.folder, nullptr, nullptr, 0};
-    work.log_path = joined(work.folder, UNINSTALL_LOG_NAME);
-    work.journal_path = joined(work.folder, UNINSTALL_JOURNAL_NAME);
-    work.uninstaller_path = joined(work.folder, UNINSTALLER_NAME);
-    work.shown_folder = joined(work.folder, "");
+    work.log_path = path_in_folder(work.folder, UNINSTALL_LOG_NAME);
+    work.journal_path = path_in_folder(work.folder, UNINSTALL_JOURNAL_NAME);
+    work.uninstaller_path = path_in_folder(work.folder, UNINSTALLER_NAME);
+    work.shown_folder = path_in_folder(work.folder, "");
     if (!work.log_path || !work.journal_path || !work.uninstaller_path || !work.shown_folder) {
         report_failure("There is not enough memory for the uninstaller.\n\nNothing was removed.");
         return false;
