@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "package/uninstall_entry.h"
+#include "package/version_info.h"
 #include "platform/platform.h"
 
 namespace {

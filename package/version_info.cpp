@@ -1,6 +1,8 @@
 #include "package/version_info.h"
 
 #include "package/little_endian.h"
+#include "package/program_resources.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -79,4 +81,13 @@ bool find_version_string(const unsigned char* resource, size_t size, const char*
         ++units;
     found = {string.value, units};
     return true;
+}
+
+bool read_product_version(char* buffer, size_t size) {
+    size_t resource_size;
+    const unsigned char* resource = own_resource(RESOURCE_VERSION, VERSION_RESOURCE_NUMBER, resource_size);
+    VersionString version;
+    // Resource data lies aligned in the image, and the string's offset is even.
+    return resource && find_version_string(resource, resource_size, "ProductVersion", version) &&
+           utf16_to_ansi(resource + version.offset, version.units, buffer, size);
 }

@@ -33,3 +33,8 @@ struct VersionString {
 // of `size` bytes. False when it has none, or when any node on the way breaks the layout: the
 // resource is only as trustworthy as the file it comes from.
 bool find_version_string(const unsigned char* resource, size_t size, const char* key, VersionString& found);
+
+// The running program's product version, the ProductVersion string of its own version resource,
+// in the ANSI code page. Fails when there is none, or it does not fit in `size` bytes with its
+// terminator.
+bool read_product_version(char* buffer, size_t size);

@@ -254,8 +254,21 @@ bool set_key_number(RegistryKey* key, const char* name, uint32_t value) {
 
 void close_key(RegistryKey* key) { delete key; }
 
-bool read_product_version(char* buffer, size_t size) {
-    if (host.product_version.empty() || host.product_version.size() >= size) return false;
-    memcpy(buffer, host.product_version.c_str(), host.product_version.size() + 1);
+const unsigned char* own_resource(uint16_t type, uint16_t number, size_t& size) {
+    auto found = host.own_resources.find({type, number});
+    if (found == host.own_resources.end()) return nullptr;
+    size = found->second.size();
+    return reinterpret_cast<const unsigned char*>(found->second.data());
+}
+
+// The host's ANSI code page is US-ASCII: what it cannot hold becomes '?', as WideCharToMultiByte
+// makes it.
+bool utf16_to_ansi(const unsigned char* text, size_t units, char* buffer, size_t size) {
+    if (units == 0 || units >= size) return false;
+    for (size_t i = 0; i < units; ++i) {
+        unsigned unit = text[2 * i] | text[2 * i + 1] << 8;
+        buffer[i] = unit < 0x80 ? char(unit) : '?';
+    }
+    buffer[units] = '\0';
     return true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct HostPlatform {
     uint64_t path_comparisons = 0;  // how often paths were compared: the cost of a decision
     std::set<std::string> files_in_use;  // host paths that no one may open for writing
     int64_t free_bytes = -1;             // what the drives take in all; unbounded when negative
-    std::string product_version;         // empty: the program has no version resource
+    // The program's own resources, by type and number.
+    std::map<std::pair<uint16_t, uint16_t>, std::string> own_resources;
     // Told the host path of each folder, file or shell link about to be made or written.
     std::function<void(const std::string&)> before_making;
 };

@@ -129,7 +129,10 @@ bool set_key_string(RegistryKey* key, const char* name, const char* value);
 bool set_key_number(RegistryKey* key, const char* name, uint32_t value);
 void close_key(RegistryKey* key);
 
-// The running program's product version, the ProductVersion string of its own version resource
-// (which caskerel build writes), in the ANSI code page. Fails when there is none, or it does not
-// fit in `size` bytes with its terminator.
-bool read_product_version(char* buffer, size_t size);
+// The running program's own resource `number` of `type` (caskerel build writes them): its bytes,
+// which last as long as the program, with their count in `size`; null when it has none.
+const unsigned char* own_resource(uint16_t type, uint16_t number, size_t& size);
+
+// `units` UTF-16LE code units at `text` (2-byte aligned) in the ANSI code page, zero-terminated
+// in `buffer` of `size` bytes. False when there are none, or they do not fit.
+bool utf16_to_ansi(const unsigned char* text, size_t units, char* buffer, size_t size);

@@ -6,8 +6,6 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include "package/program_resources.h"
-#include "package/version_info.h"
 #include "platform/platform.h"
 #include "platform/win32_links.h"
 
@@ -358,20 +356,17 @@ bool set_key_number(RegistryKey* key, const char* name, uint32_t value) {
 
 void close_key(RegistryKey* key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
-// Walked here rather than through GetFileVersionInfo: version.dll is no known DLL, and the
-// installer imports none that Windows might search for.
-bool read_product_version(char* buffer, size_t size) {
-    HRSRC resource =
-        FindResourceA(nullptr, MAKEINTRESOURCEA(VERSION_RESOURCE_NUMBER), MAKEINTRESOURCEA(RESOURCE_VERSION));
+const unsigned char* own_resource(uint16_t type, uint16_t number, size_t& size) {
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(number), MAKEINTRESOURCEA(type));
     HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
-    const auto* data = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
-    VersionString version;
-    if (!data || size < 2 || size > INT_MAX ||
-        !find_version_string(data, SizeofResource(nullptr, resource), "ProductVersion", version) || version.units == 0)
-        return false;
-    // Resource data lies aligned in the image, and the string's offset is even.
-    int length = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const WCHAR*>(data + version.offset),
-                                     int(version.units), buffer, int(size - 1), nullptr, nullptr);
+    size = loaded ? SizeofResource(nullptr, resource) : 0;
+    return static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+}
+
+bool utf16_to_ansi(const unsigned char* text, size_t units, char* buffer, size_t size) {
+    if (units == 0 || units > INT_MAX || size < 2 || size > INT_MAX) return false;
+    int length = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const WCHAR*>(text), int(units), buffer,
+                                     int(size - 1), nullptr, nullptr);
     if (length <= 0) return false;  // also when it does not fit: a count of 0 would only measure
     buffer[length] = '\0';
     return true;

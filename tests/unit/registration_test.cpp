@@ -1,14 +1,18 @@
 #include "install/registration.h"
 
+#include "package/program_resources.h"
 #include "package/uninstall_entry.h"
 #include "tests/unit/install_fixture.h"
+#include "tools/caskerel/version_resource.h"
 
 namespace {
 
 const std::string UNINSTALL_KEY = std::string(UNINSTALL_LIST_KEY) + "\\";
 
 TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
-    host.product_version = "2.1.0";
+    // The installer reads its version from the resource that caskerel build writes.
+    host.own_resources[{RESOURCE_VERSION, VERSION_RESOURCE_NUMBER}] =
+        *version_resource({"Orbit", "Orbit Ltd", "Orbit Setup", parse_product_version("2.1.0")});
     const PackageContent with_uninstaller = package({"Orbit", "C:\\Orbit", "", "https://orbit.example", "Orbit Ltd"}, {},
                                                     [](PackageWriter& w) { w.file("__uninst.exe", "MZ"); });
     install(with_uninstaller, 1025);  // rounded up to whole kilobytes
@@ -29,7 +33,7 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     EXPECT_FALSE(installer.outcome.registration_failed);
 
     // An installer without a version resource shows none.
-    host.product_version.clear();
+    host.own_resources.clear();
     host.machine_registry.clear();
     reset_installer();
     install(with_uninstaller);
