@@ -33,6 +33,10 @@ wine_start() {
   if [ -n "$fresh" ]; then
     echo "wine-env: preparing the Wine prefix (once)" >&2
     "$WINE" wineboot -i >/dev/null 2>&1
+    # Measured: with the server that prepared the prefix, every later Wine program starts about
+    # a second slower (the end-to-end tests took 310 s instead of 80 s); a fresh server does not.
+    "$WINESERVER" -k
+    "$WINESERVER" -p
   fi
   # A virtual desktop: windows live inside one X window, so no window manager is waited for
   # (without one, hiding a window would stall for two seconds) and the desktop has a fixed size.
