@@ -5,12 +5,14 @@
 #include <initializer_list>
 
 #include "package/record_names.h"
+#include "package/windows_paths.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The system's folder paths fit in MAX_PATH; room to spare for an unusual Windows.
-constexpr size_t SYSTEM_FOLDER_BUFFER_SIZE = 1024;
+// The longest path Windows can name; a longer candidate is no program.
+constexpr size_t MAX_PROGRAM_PATH_LENGTH = 32767;
+constexpr size_t DRIVE_ROOT_LENGTH = 3;  // "X:\"
 
 struct Piece {
     const char* text;
@@ -33,6 +35,8 @@ char* joined(const Piece (&pieces)[COUNT]) {
     return text;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 // Whether the last name of the path has an extension.
 bool has_extension(const char* path, size_t length) {
     for (size_t i = length; i > 0 && !is_path_separator(path[i - 1]); --i)
@@ -40,70 +44,100 @@ bool has_extension(const char* path, size_t length) {
     return false;
 }
 
-// `folder` (empty, or ending with a backslash) followed by `name`, with ".exe" where the name has
-// no extension; null when no such file exists.
-char* existing_file(const char* folder, const char* name, size_t name_length) {
-    const char* exe = has_extension(name, name_length) ? "" : ".exe";
-    char* path = joined({{folder, strlen(folder)}, {name, name_length}, {exe, strlen(exe)}});
-    if (path && is_file(path)) return path;
-    free(path);
-    return nullptr;
-}
-
 // Whether each name of a relative path is an entry of its own: no "..", device or drive, and
 // no separator at either end.
 bool names_entries_only(const char* path, size_t length) {
     char* copy = joined({{path, length}});
     bool plain = copy != nullptr;
-    for (char *name = copy, *end = copy; plain && end; name = end + 1) {
-        end = strpbrk(name, "\\/");
+    for (char* name = copy; plain; ++name) {
+        char* end = strpbrk(name, "\\/");
         if (end) *end = '\0';
         plain = names_an_entry(name);
+        if (!end) break;
+        name = end;
     }
     free(copy);
     return plain;
 }
 
-char* find_program(const char* name, size_t length, const char* install_root) {
-    if (is_absolute_path(name)) return existing_file("", name, length);
-    if (!names_entries_only(name, length)) return nullptr;
-    char* found = existing_file(install_root, name, length);
+bool in_system_folder(const char* path, size_t length, const ProgramFolders& folders, SystemProgramFolder folder,
+                      bool directly) {
+    const char* system_folder = folders.system_folders[folder];
+    return lies_in_folder(path, length, system_folder, strlen(system_folder), directly);
+}
+
+bool may_start_from(const char* path, size_t length, const ProgramFolders& folders) {
+    size_t root_length = strlen(folders.install_root) - 1;  // without its backslash
+    return lies_in_folder(path, length, folders.install_root, root_length, false) ||
+           in_system_folder(path, length, folders, FOLDER_SYSTEM, true) ||
+           in_system_folder(path, length, folders, FOLDER_WINDOWS, true) ||
+           in_system_folder(path, length, folders, FOLDER_PROGRAM_FILES, false) ||
+           in_system_folder(path, length, folders, FOLDER_PROGRAM_FILES_X86, false);
+}
+
+// `path` (a heap string, or null) as Windows resolves it, when it names a program that may be
+// started: each of its names an entry of its own, in a folder only administrators can change,
+// and a file. Otherwise it is freed, and the result is null.
+char* startable(char* path, const ProgramFolders& folders) {
+    size_t length = path ? strlen(path) : 0;
+    if (path && resolve_as_windows(path, length) &&
+        names_entries_only(path + DRIVE_ROOT_LENGTH, length - DRIVE_ROOT_LENGTH) &&
+        may_start_from(path, length, folders) && is_file(path))
+        return path;
+    free(path);
+    return nullptr;
+}
+
+char* find_program(const char* name, size_t length, const ProgramFolders& folders) {
+    const char* exe = has_extension(name, length) ? "" : ".exe";
+    Piece extension{exe, strlen(exe)};
+    if (is_absolute_path(name)) return startable(joined({{name, length}, extension}), folders);
+    if (length == 0 || !names_entries_only(name, length)) return nullptr;
+    const char* root = folders.install_root;
+    char* found = startable(joined({{root, strlen(root)}, {name, length}, extension}), folders);
     bool has_folders = memchr(name, '\\', length) || memchr(name, '/', length);
     if (found || has_folders) return found;
-    char folder[SYSTEM_FOLDER_BUFFER_SIZE];
-    for (bool (*read_folder)(char*, size_t) : {read_system_folder, read_windows_folder}) {
-        if (!read_folder(folder, sizeof folder - 1)) continue;
-        strcat(folder, "\\");
-        if ((found = existing_file(folder, name, length))) return found;
+    for (SystemProgramFolder folder : {FOLDER_SYSTEM, FOLDER_WINDOWS}) {
+        const char* system_folder = folders.system_folders[folder];
+        if (*system_folder &&
+            (found = startable(joined({{system_folder, strlen(system_folder)}, {"\\", 1}, {name, length}, extension}),
+                               folders)))
+            return found;
     }
     return nullptr;
 }
 
 }  // namespace
 
-bool resolve_run_command(const char* run_command, const char* install_root, ResolvedCommand& resolved) {
-    resolved = {};
-    const char* name = run_command;
-    const char* arguments;
-    size_t length;
-    if (*name == '"') {
-        ++name;
-        const char* quote = strchr(name, '"');
-        length = quote ? size_t(quote - name) : strlen(name);
-        arguments = quote ? quote + 1 : name + length;
-    } else {
-        length = strcspn(name, " \t");
-        arguments = name + length;
+void read_program_folders(const char* install_root, ProgramFolders& folders) {
+    folders.install_root = install_root;
+    for (int folder = 0; folder < SYSTEM_PROGRAM_FOLDER_COUNT; ++folder) {
+        char* path = folders.system_folders[folder];
+        bool read = folder == FOLDER_SYSTEM    ? read_system_folder(path, SYSTEM_FOLDER_BUFFER_SIZE)
+                    : folder == FOLDER_WINDOWS ? read_windows_folder(path, SYSTEM_FOLDER_BUFFER_SIZE)
+                                               : read_program_files_folder(folder == FOLDER_PROGRAM_FILES_X86, path,
+                                                                           SYSTEM_FOLDER_BUFFER_SIZE);
+        if (!read) *path = '\0';
     }
-    if (length == 0 || !(resolved.program = find_program(name, length, install_root))) return false;
-    resolved.command_line =
-        joined({{"\"", 1}, {resolved.program, strlen(resolved.program)}, {"\"", 1}, {arguments, strlen(arguments)}});
-    if (!resolved.command_line) free_resolved_command(resolved);
-    return resolved.program != nullptr;
 }
 
-void free_resolved_command(ResolvedCommand& resolved) {
-    free(resolved.program);
-    free(resolved.command_line);
-    resolved = {};
+bool names_program_by_absolute_path(const char* run_command) {
+    return is_absolute_path(run_command + (*run_command == '"'));
+}
+
+char* find_run_command_program(const char* run_command, const ProgramFolders& folders) {
+    if (*run_command == '"') {
+        const char* name = run_command + 1;
+        const char* quote = strchr(name, '"');
+        size_t length = quote ? size_t(quote - name) : strlen(name);
+        return length <= MAX_PROGRAM_PATH_LENGTH ? find_program(name, length, folders) : nullptr;
+    }
+    size_t length = strlen(run_command);
+    while (length > 0 && is_blank(run_command[length - 1])) --length;
+    for (size_t end = length < MAX_PROGRAM_PATH_LENGTH ? length : MAX_PROGRAM_PATH_LENGTH; end > 0; --end) {
+        bool ends_a_word = end == length || (is_blank(run_command[end]) && !is_blank(run_command[end - 1]));
+        if (!ends_a_word) continue;
+        if (char* found = find_program(run_command, end, folders)) return found;
+    }
+    return nullptr;
 }

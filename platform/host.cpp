@@ -150,6 +150,10 @@ bool read_system_folder(char* buffer, size_t size) { return copy_folder(host.sys
 
 bool read_windows_folder(char* buffer, size_t size) { return copy_folder(host.windows_folder, buffer, size); }
 
+bool read_program_files_folder(bool x86, char* buffer, size_t size) {
+    return copy_folder(x86 ? host.program_files_x86_folder : host.program_files_folder, buffer, size);
+}
+
 bool start_program(const char* program, const char* command_line, const char* working_dir) {
     host.started_programs.push_back({program, command_line, working_dir});
     return true;

@@ -28,6 +28,7 @@ struct HostPlatform {
     std::vector<HostShellLink> saved_links;
     std::map<std::string, std::map<std::string, HostRegistryValue>> machine_registry;
     std::string system_folder = "C:\\Windows\\System32", windows_folder = "C:\\Windows";
+    std::string program_files_folder = "C:\\Program Files", program_files_x86_folder = "C:\\Program Files (x86)";
     std::vector<HostStartedProgram> started_programs;
     // Host paths of the folders made with make_protected_directory, and of those that belong to
     // some other user than the installer's and the administrators; symbolic links stand for

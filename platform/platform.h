@@ -104,10 +104,15 @@ bool is_local_drive(char letter);
 // trailing backslash. Fail when the path does not fit in `size` bytes.
 bool read_system_folder(char* buffer, size_t size);
 bool read_windows_folder(char* buffer, size_t size);
+// The folder of installed programs ("C:\Program Files"), or with `x86` the one of 32-bit programs
+// ("C:\Program Files (x86)"), as the machine's registry names them, which only administrators
+// can change (never the environment, which is the user's); without a trailing backslash. Fails
+// when it is not named or does not fit in `size` bytes.
+bool read_program_files_folder(bool x86, char* buffer, size_t size);
 
-// Starts `program` with `command_line` (whose first word names it) in `working_dir`, with the
-// rights of the user whose desktop this is rather than the installer's own. False when it
-// cannot be started.
+// Starts `program` (an absolute path) with `command_line`, handed to it as it is, in
+// `working_dir`, with the rights of the user whose desktop this is rather than the installer's
+// own. False when it cannot be started.
 bool start_program(const char* program, const char* command_line, const char* working_dir);
 
 // A key below HKEY_LOCAL_MACHINE, created where missing and opened to set values; null when it

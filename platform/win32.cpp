@@ -203,6 +203,14 @@ bool read_windows_folder(char* buffer, size_t size) {
     return length > 0 && length < size;
 }
 
+bool read_program_files_folder(bool x86, char* buffer, size_t size) {
+    DWORD data_size = DWORD(size);
+    return RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                        x86 ? "ProgramFilesDir (x86)" : "ProgramFilesDir", RRF_RT_REG_SZ, nullptr, buffer,
+                        &data_size) == ERROR_SUCCESS &&
+           buffer[0] != '\0';
+}
+
 namespace {
 
 // `text` in UTF-16 as a heap block, as the ANSI calls would read it; null without memory.

@@ -23,25 +23,44 @@ void append_product_and_place(HeapText& text, const char* middle) {
     append(text, "'");
 }
 
-// Starts run_command's program where resolve_run_command finds it, in the installation folder;
-// tells the user when it cannot.
-void start_product() {
-    ResolvedCommand command;
-    bool found = resolve_run_command(installer.head.header.run_command, installed_folder(), command);
-    if (found && start_program(command.program, command.command_line, installed_folder())) {
-        free_resolved_command(command);
-        return;
+// "`A', `B' or `C'": install_dir and the system's folders where run_command's program was looked
+// for, those of installed programs too when it names its program by an absolute path.
+void append_searched_folders(HeapText& text, const ProgramFolders& folders, bool absolute) {
+    const char* searched[1 + SYSTEM_PROGRAM_FOLDER_COUNT] = {installer.head.header.install_dir};
+    size_t count = 1;
+    for (int folder = 0; folder < (absolute ? SYSTEM_PROGRAM_FOLDER_COUNT : FOLDER_PROGRAM_FILES); ++folder)
+        if (*folders.system_folders[folder]) searched[count++] = folders.system_folders[folder];
+    for (size_t i = 0; i < count; ++i) {
+        append(text, i == 0 ? "`" : i + 1 < count ? "', `" : "' or `");
+        append(text, searched[i]);
     }
-    free_resolved_command(command);
+    append(text, "'");
+}
+
+// Starts run_command's program where find_run_command_program finds it, handing it the command
+// as written, in the installation folder; tells the user when it cannot.
+void start_product() {
+    const char* run_command = installer.head.header.run_command;
+    ProgramFolders folders;
+    read_program_folders(installed_folder(), folders);
+    char* program = find_run_command_program(run_command, folders);
+    bool found = program != nullptr;
+    bool started = found && start_program(program, run_command, installed_folder());
+    free(program);
+    if (started) return;
     HeapText text{};
     append(text, "`");
-    append(text, installer.head.header.run_command);
+    append(text, run_command);
     if (found) {
         append(text, "' could not be started.");
+    } else if (names_program_by_absolute_path(run_command)) {
+        append(text, "' was not started: a program is started only from ");
+        append_searched_folders(text, folders, true);
+        append(text, ", which only administrators can change, and it names none there.");
     } else {
-        append(text, "' was not started: its program is neither in `");
-        append(text, installer.head.header.install_dir);
-        append(text, "' nor in the system's folders.");
+        append(text, "' was not started: its program is not in ");
+        append_searched_folders(text, folders, false);
+        append(text, ".");
     }
     MessageBoxA(nullptr, text.failed ? "" : text.data, "Setup", MB_ICONERROR);
     free(text.data);

@@ -338,11 +338,60 @@ TEST_F(WindowTest, TheCommandsProgramIsNeverTakenFromBesideTheInstaller) {
     press_button(box, IDYES);
     HWND error = wait_for_window(program.id, "#32770", "Setup");
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(message_box_text(error), "`orbit-tool.exe --check' was not started: its program is neither in `" +
-                                           install_dir + "' nor in the system's folders.");
+    char system[MAX_PATH], windows[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    GetSystemWindowsDirectoryA(windows, MAX_PATH);
+    EXPECT_EQ(message_box_text(error), "`orbit-tool.exe --check' was not started: its program is not in `" + install_dir +
+                                           "', `" + system + "' or `" + windows + "'.");
     press_button(error, IDOK);
     EXPECT_EQ(wait_for_exit(program), 0u);
     EXPECT_FALSE(std::filesystem::exists(scratch + "\\orbit-tool.exe.ran"));
+
+    // Named there by its absolute path: a folder anyone may write gives no program.
+    const std::string planted = scratch + "\\orbit-tool.exe";
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(orbit(planted))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    ASSERT_NE(box = wait_for_notice(), nullptr);
+    press_button(box, IDYES);
+    ASSERT_NE(error = wait_for_window(program.id, "#32770", "Setup"), nullptr);
+    EXPECT_EQ(message_box_text(error), "`" + planted + "' was not started: a program is started only from `" +
+                                           install_dir + "', `" + system + "', `" + windows +
+                                           "', `C:\\Program Files' or `C:\\Program Files (x86)', which only "
+                                           "administrators can change, and it names none there.");
+    press_button(error, IDOK);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    EXPECT_FALSE(std::filesystem::exists(planted + ".ran"));
+}
+
+// Publishers write "C:\Program Files\Orb\orb.exe hello" without quotes, where Windows' own search
+// would first start C:\Program.exe, which anyone may have left in the drive's root. The product's
+// own program starts, and is handed the command line as it is written.
+TEST_F(WindowTest, AnUnquotedCommandStartsTheProductsProgramAndNeverOneInTheDrivesRoot) {
+    const std::string folder = "C:\\Program Files\\caskerel-e2e Orb";
+    const std::string planted = "C:\\Program.exe";
+    struct Cleanup {
+        std::string folder, planted;
+        ~Cleanup() {
+            DeleteFileA(planted.c_str());
+            DeleteFileA((planted + ".ran").c_str());
+            std::filesystem::remove_all(folder);
+        }
+    } cleanup{folder, planted};
+    ASSERT_TRUE(CopyFileA(planted_program_path().c_str(), planted.c_str(), FALSE));
+    const std::string run_command = folder + "\\marker.exe hello";
+    const std::string marker_program = read_file(planted_program_path());
+    ASSERT_NO_FATAL_FAILURE(start(make_installer(package(
+        {"Orbit", folder, run_command, "", ""}, {}, [&](PackageWriter& w) { w.file("marker.exe", marker_program); }))));
+    ASSERT_NO_FATAL_FAILURE(install_and_complete());
+    HWND box = wait_for_notice();
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDYES);
+    EXPECT_EQ(wait_for_exit(program), 0u);
+    const std::string ran = folder + "\\marker.exe.ran";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(ran); }, 15000)) << "the product's program never ran";
+    Sleep(200);  // for it to write its command line
+    EXPECT_EQ(read_file(ran), run_command);
+    EXPECT_FALSE(std::filesystem::exists(planted + ".ran"));
 }
 
 TEST_F(WindowTest, QuestionAnsweredNoStartsNothing) {

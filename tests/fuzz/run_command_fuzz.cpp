@@ -1,9 +1,11 @@
-// Any run_command, on a drive where the product's folder, the system's folders and the folder the
+// Any run_command, on a drive where the product's folder, the system's folders, the folders of
+// installed programs, a folder below the Windows folder, the drive's root and the folder the
 // installer was started from (a Downloads folder, where anyone leaves files) hold programs of
-// the same names. It fails when the program found lies anywhere but where run_command names it
-// by an absolute path, or the product's folder, or directly in a system folder; when it is no
-// file; or when the command line is not that program quoted, followed by run_command's arguments.
+// the same names. It fails when the program found lies anywhere but in the product's folder,
+// directly in a system folder, or below a folder of installed programs when run_command names it
+// by an absolute path; when a name of its path reads as nothing; or when it is no file.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,16 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const PROGRAMS[] = {"orbit.exe", "notepad.exe", "tool", "a b.exe", "CON.exe"};
-const char* const FOLDERS[] = {"C/Orbit", "C/Orbit/bin", "C/Windows", "C/Windows/System32", "C/Downloads"};
+const char* const PROGRAMS[] = {"orbit.exe", "notepad.exe", "tool", "a b.exe", "a.exe", "CON.exe", "Program.exe"};
+const char* const FOLDERS[] = {"C",         "C/Orbit",         "C/Orbit/bin",   "C/Windows", "C/Windows/System32",
+                               "C/Windows/Temp", "C/Program Files/Orb", "C/Downloads"};
 
-bool starts_with_without_case(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && same_path_without_case(path.data(), folder.size(), folder.data(), folder.size());
+bool below(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path[folder.size()] == '\\' &&
+           same_path_without_case(path.data(), folder.size(), folder.data(), folder.size());
 }
 
-// Directly in `folder` (with its backslash): no further separator after it.
 bool directly_in(const std::string& path, const std::string& folder) {
-    return starts_with_without_case(path, folder) && path.find_first_of("\\/", folder.size()) == std::string::npos;
+    return below(path, folder) && path.find_first_of("\\/", folder.size() + 1) == std::string::npos;
 }
 
 // Whether a name of the path reads as nothing once Windows drops its trailing dots and spaces:
@@ -57,22 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!laid_out || !change_directory("C:\\Downloads")) fuzz_fail("cannot enter the Downloads folder");
 
-    ResolvedCommand resolved;
-    if (!resolve_run_command(run_command.c_str(), "C:\\Orbit\\", resolved)) return 0;
-    std::string program = resolved.program, command_line = resolved.command_line;
-    free_resolved_command(resolved);
+    ProgramFolders folders;
+    read_program_folders("C:\\Orbit\\", folders);
+    char* found = find_run_command_program(run_command.c_str(), folders);
+    if (!found) return 0;
+    std::string program = found;
+    free(found);
 
-    bool quoted = run_command[0] == '"';
-    size_t end = quoted ? run_command.find('"', 1) : run_command.find_first_of(" \t");
-    if (end == std::string::npos) end = run_command.size();
-    std::string word = run_command.substr(quoted ? 1 : 0, end - (quoted ? 1 : 0));
-    std::string arguments = run_command.substr(quoted && end < run_command.size() ? end + 1 : end);
-    bool absolute = is_absolute_path(word.c_str());
-    if (!absolute && !starts_with_without_case(program, "C:\\Orbit\\") && !directly_in(program, "C:\\Windows\\") &&
-        !directly_in(program, "C:\\Windows\\System32\\"))
+    bool in_program_files = below(program, "C:\\Program Files") && names_program_by_absolute_path(run_command.c_str());
+    if (!below(program, "C:\\Orbit") && !directly_in(program, "C:\\Windows") &&
+        !directly_in(program, "C:\\Windows\\System32") && !in_program_files)
         fuzz_fail("found " + program + " for " + run_command);
-    if (!absolute && has_name_of_nothing(program)) fuzz_fail("climbed to " + program);
+    if (has_name_of_nothing(program)) fuzz_fail("climbed to " + program);
     if (!is_file(program.c_str())) fuzz_fail("found no file: " + program);
-    if (command_line != "\"" + program + "\"" + arguments) fuzz_fail("the command line is " + command_line);
     return 0;
 }
