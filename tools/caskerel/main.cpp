@@ -84,6 +84,31 @@ CLI::Option* add_manifest_options(CLI::App& build, ManifestOptions& keys, bool& 
     return uninstaller_option;
 }
 
+const char BUILD_OUTPUT_HELP[] =
+    R"(The summary counts files, directories, entries excluded, bytes in and out. A second line says what
+packing changed, if anything did, as the package holds no links, executable bits or file times:
+symbolic links stored as copies of what they lead to, files whose executable bit is not kept; -v
+says it of each such entry. Installed files get the time of their installation.)";
+
+const char INIT_HELP[] =
+    R"(init walks DIR as build does, and the exclude list it writes leaves out the manifest, the litter it
+finds (.git, *.pdb, Thumbs.db and the like) and every entry that build would refuse, each by its
+path from the top with a comment saying why: a link to nothing, out of the folder or into one that
+holds it, a name Windows cannot hold, an entry that is neither file nor folder, an unreadable one.
+Of two names that Windows takes for one, the first in byte order is kept and the comment beside the
+other names it. init says how many entries it left out so, and never replaces a manifest.)";
+
+const char LIST_JSON_HELP[] =
+    R"(With --json: one object with the keys product_name, install_dir, run_command, web_address,
+publisher, version (absent when there is none), code_page, package_total, shortcuts (objects with
+link_path, target_path, working_dir, arguments and description), entries (in walk order, each with
+type "file" or "directory", path, and size for a file) and signature_bytes (0 unless signed). Text
+that the code page leaves undefined reads as U+FFFD.)";
+
+const char VERIFY_JSON_HELP[] =
+    R"(With --json: one object with the keys installer, files, directories, content_bytes, package_bytes,
+trailing_bytes and signature_bytes, printed even with -q; nothing when the installer is damaged.)";
+
 void add_code_page_option(CLI::App& command, unsigned& code_page, const std::string& what, const std::string& fallback) {
     command
         .add_option("--code-page", code_page,
@@ -105,7 +130,7 @@ int main(int argc, char** argv) {
 
     BuildOptions build;
     CLI::App* build_command = app.add_subcommand("build", "Build an installer from a manifest and its source folder");
-    build_command->footer(MANIFEST_HELP);
+    build_command->footer(std::string(BUILD_OUTPUT_HELP) + "\n\n" + MANIFEST_HELP);
     build_command->add_option("MANIFEST", build.manifest_path, "The manifest (default: caskerel.toml)");
     build_command->add_option("-o,--output", build.output_path, "The installer to write (required)")
         ->required()
@@ -129,6 +154,7 @@ int main(int argc, char** argv) {
 
     std::string init_folder = ".";
     CLI::App* init_command = app.add_subcommand("init", "Write a commented caskerel.toml for a folder of files");
+    init_command->footer(INIT_HELP);
     init_command->add_option("DIR", init_folder, "The folder: the product's files (default: the current one)");
 
     std::string installer_path, destination, log_path;
@@ -142,6 +168,8 @@ int main(int argc, char** argv) {
                              "the one the installer names, else " + std::to_string(UNNAMED_CODE_PAGE));
     }
     bool json = false;
+    list_command->footer(LIST_JSON_HELP);
+    verify_command->footer(VERIFY_JSON_HELP);
     list_command->add_flag("--json", json, "Print the listing as one JSON object, for scripts");
     verify_command->add_flag("--json", json, "Print the result as one JSON object, for scripts, instead of the summary");
     extract_command->add_option("DIR", destination, "The folder to unpack into (required)")->required();
