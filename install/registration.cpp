@@ -75,7 +75,7 @@ bool write_values(const char* key_path, const InstalledProduct& product) {
     char* icon = enclosed("", product.uninstaller_path, ",0");
     char* uninstall_command = enclosed("\"", product.uninstaller_path, "\"");
     RegistryKey* key = icon && uninstall_command ? create_machine_key(key_path) : nullptr;
-    char version[64];
+    char version[PRODUCT_VERSION_BUFFER_SIZE];
     bool written = key && set_key_string(key, "DisplayName", product.display_name) &&
                    set_key_string(key, "UninstallString", uninstall_command) &&
                    set_key_string(key, "DisplayIcon", icon) &&

@@ -34,6 +34,10 @@ struct VersionString {
 // resource is only as trustworthy as the file it comes from.
 bool find_version_string(const unsigned char* resource, size_t size, const char* key, VersionString& found);
 
+// The installer's room for its product version in the ANSI code page, terminator included: a
+// longer one is not read, and the list of installed programs shows no version.
+constexpr size_t PRODUCT_VERSION_BUFFER_SIZE = 64;
+
 // The running program's product version, the ProductVersion string of its own version resource,
 // in the ANSI code page. Fails when there is none, or it does not fit in `size` bytes with its
 // terminator.

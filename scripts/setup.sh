@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev liblnk-utils libcli11-dev libtomlplusplus-dev
   clang libclang-rt-14-dev                                    # the fuzz targets
   osslsigncode openssl                                        # the signing test
+  jq yq                                                       # reading caskerel's JSON, the README's CI example
   icoutils                                                    # reading back the installers' icons and resources
   x11-apps netpbm                                             # pictures: the demo's (xwd, pnmcut), icons' in tests
   nsis                                                        # the install benchmark's peer

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # product_identity_test.sh BUILD_DIR: a product with a version, an icon, a publisher and names
-# in two scripts, built by `caskerel build` in its default code page, UTF-8. Windows reads the
+# in two scripts, built by `caskerel build` in its default code page, UTF-8, with the version of
+# a release candidate given as a CI step gives it, on the command line. Windows reads the
 # version resources, checksums and icons of setup.exe and the uninstaller as caskerel wrote
 # them, and the installer's own reading of its version agrees with windres; the signed installer
 # verifies; it installs under Wine with exactly its names, and its uninstaller takes them back.
@@ -23,7 +24,7 @@ manifest() {  # INSTALL_FOLDER [LINE...]
   printf '%s\n' "product_name = \"Orbit\"" "install_dir = '$windows_installed\\$1'" 'source = "product"' "${@:2}"
 }
 manifest Orbit 'publisher = "Orbit Software"' 'version = "2.1.0"' 'icon = "orbit.ico"' > "$work/caskerel.toml"
-"$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe"
+"$caskerel" -q build "$work/caskerel.toml" -o "$work/setup.exe" --version 2.0.0-rc1
 
 # list and extract read the code page from the installer.
 "$caskerel" list "$work/setup.exe" > "$work/list.txt"
@@ -45,10 +46,10 @@ expect_identity() {  # PROGRAM DESCRIPTION
 In 19 bytes: none
 CompanyName: Orbit Software
 FileDescription: Orbit $2
-FileVersion: 2.1.0
+FileVersion: 2.0.0-rc1
 ProductName: Orbit
-ProductVersion: 2.1.0
-Fixed: file 2.1.0.0, product 2.1.0.0, type 1
+ProductVersion: 2.0.0-rc1
+Fixed: file 2.0.0.0, product 2.0.0.0, type 1
 Icons: 1" ] || fail "Windows reads $1 as:
 $seen"
   grep -Eq '^Checksum: ([0-9a-f]{8}), computed \1$' <<<"$seen" || fail "the checksum of $1: $(grep Checksum <<<"$seen")"
@@ -71,7 +72,7 @@ while IFS='|' read -r value expected; do
   [ "$(entry_value "$value")" = "$expected" ] || fail "$value in the list of installed programs: $(entry_value "$value")"
 done <<EXPECTED
 Publisher|REG_SZ Orbit Software
-DisplayVersion|REG_SZ 2.1.0
+DisplayVersion|REG_SZ 2.0.0-rc1
 InstallLocation|REG_SZ $orbit\\
 DisplayIcon|REG_SZ $orbit\\__uninst.exe,0
 EstimatedSize|REG_DWORD $(printf '0x%x' $(( (total + 1023) / 1024 )))

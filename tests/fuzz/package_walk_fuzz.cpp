@@ -1,6 +1,7 @@
-// Any package behind a stub, read by caskerel as list, verify and extract read it, in one of
-// the code pages it takes. Whatever the package holds must come out as the command's own
-// error, never a crash or another exception; and extract writes inside its folder only.
+// Any package behind a stub, read by caskerel as list and verify (as text and as JSON) and
+// extract read it, in one of the code pages it takes. Whatever the package holds must come out
+// as the command's own error, never a crash or another exception; and extract writes inside its
+// folder only.
 //
 // Input: a code-page byte, then the package's stream as tests/fuzz/fuzz_package.h describes.
 #include <cstdint>
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_whole_file(installer, fuzz_stub() + std::string(4, '\0') + fuzz_package_stream(data + 1, size - 1));
 
     Reporter quiet(Verbosity::QUIET);
-    run([&] { run_list(installer, code_page); });
-    run([&] { run_verify(installer, code_page, quiet); });
+    for (bool json : {false, true}) {
+        run([&] { run_list(installer, code_page, json); });
+        run([&] { run_verify(installer, code_page, quiet, json); });
+    }
     run([&] { run_extract(installer, out, code_page, quiet); });
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path() != installer && entry.path() != out) fuzz_fail("extract wrote " + entry.path().string());

@@ -43,6 +43,22 @@ TEST_F(HostileInstallerTest, CodePagesThatWindowsNeverUsesForNamesAreRefused) {
     EXPECT_EQ(read_file(out + "/KKa\xC2\xA7"), "x");
 }
 
+// Bytes that the code page leaves undefined stay as they are in the text listing, which a
+// file name can hold; JSON, which holds only UTF-8, gets U+FFFD in their place.
+TEST_F(HostileInstallerTest, JsonHoldsOnlyUtf8) {
+    write(1, [](PackageWriter& w) { w.file("a\x81\x8D.txt", "x"); });  // undefined in code page 1252
+    CommandResult listed = run_caskerel({"list", installer});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  a\x81\x8D.txt\n"), std::string::npos) << listed.out;
+    // As caskerel prints it: jq would itself replace what is not UTF-8.
+    CommandResult json = run_caskerel({"list", "--json", installer});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"path\" : \"a\xEF\xBF\xBD\xEF\xBF\xBD.txt\""), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find_first_of("\x81\x8D"), std::string::npos) << json.out;
+    CommandResult read = caskerel_json({"list", "--json", installer}, ".code_page");
+    EXPECT_EQ(read.out, "1252");
+}
+
 TEST_F(HostileInstallerTest, DeepNestingCostsMemoryInProportion) {
     // 20,000 and 100,000 directories each inside the one before: a few hundred bytes of
     // installer. Rebuilding each record's path from the top would take gigabytes.

@@ -96,6 +96,17 @@ TEST_F(IdentityTest, InstallerAndUninstallerCarryTheProductsIcon) {
     }
 }
 
+// --icon names files relative to the folder the command runs in, and replaces the manifest's icon.
+TEST_F(IdentityTest, IconOptionReplacesTheManifestsIcon) {
+    write_manifest("icon = \"orbit.ico\"\n");
+    std::filesystem::create_directories(dir / "icons");
+    for (const char* png : {"small.png", "large.png"}) std::filesystem::copy_file(dir / png, dir / ("icons/" + std::string(png)));
+    CommandResult built = run_caskerel_in(dir / "icons", {"build", manifest, "-o", installer, "--icon", "small.png",
+                                                          "--icon", "large.png"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_TRUE(icon_pixels(installer, "setup-icon") == pixels_of(dir.path(), "small.png large.png"));
+}
+
 TEST_F(IdentityTest, WithoutAnIconBothCarryTheCask) {
     write_manifest();
     ASSERT_EQ(build().status, 0);
@@ -128,6 +139,17 @@ TEST_F(IdentityTest, ResourcesOfBothPrograms) {
         "--type=16 --name=1 --language=1033\n--type=24 --name=1 --language=1033\n";
     EXPECT_EQ(listing(installer), resources);
     EXPECT_EQ(listing(extracted_uninstaller()), resources);
+}
+
+// The installer reads its version in the code page too, for the list of installed programs: a
+// version beyond ASCII makes it ask for a Windows in that code page, as a name beyond ASCII does.
+TEST_F(IdentityTest, AVersionBeyondAsciiNeedsTheCodePage) {
+    for (const auto& [version, record] : {std::pair{"2.0", std::string("\xE4\x04\0\0\0\0\0\0", 8)},
+                                          std::pair{"2.0-\xC3\xA9t\xC3\xA9", std::string("\xE4\x04\0\0\x01\0\0\0", 8)}}) {
+        write_manifest("code_page = 1252\nversion = \"" + std::string(version) + "\"\n");
+        ASSERT_EQ(build().status, 0);
+        EXPECT_EQ(shell("wrestool -x --raw --type=10 --name=CODEPAGE '" + installer + "'").out, record) << version;
+    }
 }
 
 // A UTF-8 package asks Windows for UTF-8 in both programs' manifests; another code page does not.

@@ -1,6 +1,7 @@
 // caskerel init writes a manifest that builds the folder it lies in as it is, whatever the
 // folder is called, and never replaces one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -61,6 +62,78 @@ TEST_F(InitTest, ThenBuildPacksTheFolderWithoutItsLitter) {
     EXPECT_EQ(read_installed_tree(dir / "out"), expected);
     EXPECT_EQ(listed(folder + "/setup.exe", "product_name"), "Orbit");
     EXPECT_EQ(listed(folder + "/setup.exe", "install_dir"), "C:\\Program Files\\Orbit");
+}
+
+// A tree that holds every kind of entry that build refuses, beside what it keeps; init leaves out
+// each refused one alone, by a pattern that matches nothing else, and says why.
+TEST_F(InitTest, ExcludesWhatBuildWouldRefuseEachWithItsReason) {
+    std::string folder = dir / "Orbit";
+    write_tree(folder, {{"README.txt", "Orbit\n"},
+                        {"Index.html", "kept"},
+                        {"index.html", "taken for Index.html"},
+                        {"man/a:b.3", "a colon"},
+                        {"man/ab.3", "kept"},
+                        {"a?.txt", "a question mark"},
+                        {"ab.txt", "kept: an unquoted ? would match it"},
+                        {"[x]|y.txt", "a bar"},
+                        {"caf\xFF.txt", "not UTF-8"},
+                        {"cafe.txt", "kept"},
+                        {"NUL.txt", "a device"},
+                        {"docs/", ""}});
+    fs::create_symlink("nowhere", folder + "/docs/gone");
+    fs::create_symlink("../README.txt", folder + "/docs/README.txt");  // within: packed as a copy
+    fs::create_symlink(dir / "outside.txt", folder + "/outside");
+    write_file(dir / "outside.txt", "outside");
+    fs::create_directory_symlink("..", folder + "/docs/up");
+    ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0644), 0);
+
+    CommandResult init = run_caskerel_in(folder, {"init"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.err, "");
+    EXPECT_EQ(init.out, "caskerel.toml: written for \"Orbit\"; 10 entries that build would refuse excluded, each "
+                        "with its reason\n");
+    std::string manifest = read_file(folder + "/caskerel.toml");
+    for (const char* line : {
+             R"(  "/NUL.txt",  # name is a device name on Windows)",
+             R"(  "/\\[x]|y.txt",  # name has the character |, which Windows does not allow in names)",
+             R"(  "/a\\?.txt",  # name has the character ?, which Windows does not allow in names)",
+             R"(  "/caf[!\u0001-\u007F].txt",  # name cannot be written in code page 65001)",
+             R"(  "/docs/gone",  # is a symbolic link to nothing)",
+             R"(  "/docs/up",  # is a symbolic link to a folder that holds it)",
+             R"(  "/index.html",  # Windows takes it for Index.html, which is kept)",
+             R"(  "/man/a:b.3",  # name has the character :, which Windows does not allow in names)",
+             R"(  "/outside",  # is a symbolic link that leads out of the source folder)",
+             R"(  "/pipe",  # is neither a file nor a folder)",
+         })
+        EXPECT_NE(manifest.find(std::string(line) + "\n"), std::string::npos) << line << " in\n" << manifest;
+
+    CommandResult built = run_caskerel_in(folder, {"build", "-o", "../setup.exe"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_TRUE(built.out.starts_with("../setup.exe: 7 files, 2 directories, 11 excluded, ")) << built.out;
+    ASSERT_EQ(run_caskerel({"extract", dir / "setup.exe", dir / "out"}).status, 0);
+    EXPECT_EQ(read_installed_tree(dir / "out"), (Tree{{"README.txt", "Orbit\n"},
+                                                     {"Index.html", "kept"},
+                                                     {"ab.txt", "kept: an unquoted ? would match it"},
+                                                     {"cafe.txt", "kept"},
+                                                     {"docs/", ""},
+                                                     {"docs/README.txt", "Orbit\n"},
+                                                     {"man/", ""},
+                                                     {"man/ab.3", "kept"},
+                                                     {"__uninst.exe", CASKERELS_UNINSTALLER}}));
+}
+
+// A file that the user cannot read, which build refuses, as init finds it.
+TEST_F(InitTest, ExcludesAnUnreadableFile) {
+    std::string folder = dir / "Orbit";
+    write_tree(folder, {{"README.txt", "Orbit\n"}, {"secret.txt", "s"}});
+    fs::permissions(folder + "/secret.txt", fs::perms::none);
+    CommandResult init = run_caskerel_in(folder, {"init"}, {.without_read_override = true});
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_NE(read_file(folder + "/caskerel.toml").find("  \"/secret.txt\",  # cannot be read: Permission denied\n"),
+              std::string::npos);
+    CommandResult built = run_caskerel_in(folder, {"build", "-o", "../setup.exe"}, {.without_read_override = true});
+    EXPECT_EQ(built.status, 0) << built.err;
 }
 
 struct FolderName {

@@ -103,6 +103,7 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
     write_manifest("run_command = 'C:\\Orbit\\orbit.exe'\n"
                    "web_address = \"https://orbit.example\"\n"
                    "publisher = \"Orbit \xC3\x89" "ditions\"\n"
+                   "version = \"2.0.0-rc1\"\n"
                    "[[shortcuts]]\n"
                    "link_path = '$D\\Orbit.lnk'\n"
                    "target_path = 'C:\\Orbit\\orbit.exe'\n"
@@ -122,6 +123,8 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
               "run_command    C:\\Orbit\\orbit.exe\n"
               "web_address    https://orbit.example\n"
               "publisher      Orbit \xC3\x89" "ditions\n"
+              "version        2.0.0-rc1\n"
+              "code_page      65001\n"
               "package_total  " + std::to_string(5 + std::stoul(uninstaller_size)) + "\n"
               "shortcut       $D\\Orbit.lnk -> C:\\Orbit\\orbit.exe\n"
               "  working_dir  C:\\Orbit\n"
@@ -133,6 +136,24 @@ TEST_F(RoundTripTest, ListShowsHeaderShortcutsAndTheTreeInWalkOrder) {
               "-" + std::string(13 - uninstaller_size.size(), ' ') + uninstaller_size + "  __uninst.exe\n"
               "-            2  b.txt\n"
               "d            -  caf\xC3\xA9/\n");
+
+    // The same as JSON, which jq reads back.
+    const std::pair<const char*, std::string> json[] = {
+        {"[.product_name, .install_dir, .run_command, .web_address, .publisher, .version] | join(\"|\")",
+         "Orbit|C:\\Orbit|C:\\Orbit\\orbit.exe|https://orbit.example|Orbit \xC3\x89" "ditions|2.0.0-rc1"},
+        {"[.code_page, .package_total, .signature_bytes] | map(tostring) | join(\" \")",
+         "65001 " + std::to_string(5 + std::stoul(uninstaller_size)) + " 0"},
+        {".shortcuts | map(to_entries | map(.key + \"=\" + .value) | join(\",\")) | join(\";\")",
+         "arguments=--fast,description=Start Orbit,link_path=$D\\Orbit.lnk,target_path=C:\\Orbit\\orbit.exe,"
+         "working_dir=C:\\Orbit"},
+        {".entries | map(.type + \" \" + .path + (.size // \"\" | tostring)) | join(\",\")",
+         "directory A,file A/x3,directory _,file __uninst.exe" + uninstaller_size + ",file b.txt2,directory caf\xC3\xA9"},
+    };
+    for (const auto& [filter, expected] : json) {
+        CommandResult read = caskerel_json({"list", "--json", installer}, filter);
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, expected) << filter;
+    }
 }
 
 TEST_F(RoundTripTest, BuildingTwiceGivesIdenticalInstallers) {

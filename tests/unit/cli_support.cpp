@@ -84,6 +84,12 @@ CommandResult run_caskerel_in(const std::string& directory, const std::vector<st
     return result;
 }
 
+CommandResult caskerel_json(const std::vector<std::string>& arguments, const std::string& filter) {
+    std::vector<std::string> shell{"-c", "set -o pipefail; \"$0\" \"${@:2}\" | jq -j \"$1\"", CASKEREL_PROGRAM, filter};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return run_caskerel(shell, {.program = "/bin/bash"});
+}
+
 std::string stub_path() { return (fs::path(CASKEREL_PROGRAM).parent_path() / "caskerel-stub.exe").string(); }
 
 std::string uninstaller_path() {

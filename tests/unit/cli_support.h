@@ -35,6 +35,10 @@ CommandResult run_caskerel(const std::vector<std::string>& arguments, const RunO
 CommandResult run_caskerel_in(const std::string& directory, const std::vector<std::string>& arguments,
                               const RunOptions& options = {});
 
+// Runs caskerel with `arguments`, which make it print JSON, and what jq prints of it for
+// `filter`, raw and without a line break after it (jq -j).
+CommandResult caskerel_json(const std::vector<std::string>& arguments, const std::string& filter);
+
 // The stub that caskerel uses when no --stub is given.
 std::string stub_path();
 // The uninstaller that caskerel packs as "__uninst.exe".

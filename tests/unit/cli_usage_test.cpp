@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <regex>
+#include <sstream>
 
 #include "tests/support/installer_file.h"
 #include "tests/unit/cli_support.h"
@@ -13,7 +16,7 @@ namespace {
 
 // Help in caskerel's own words, none of the option library's notation.
 void expect_plain_words(const std::string& help) {
-    for (const char* notation : {"REQUIRED", "Excludes", "Needs", "TEXT=", "INT", " in [", "=caskerel", "=."})
+    for (const char* notation : {"REQUIRED", "Excludes", "Needs", "TEXT=", "INT", " in [", "=caskerel", "=.", "{false}"})
         EXPECT_EQ(help.find(notation), std::string::npos) << notation << " in\n" << help;
 }
 
@@ -39,6 +42,23 @@ TEST(Usage, Version) {
     EXPECT_EQ(result.out, "caskerel " CASKEREL_VERSION "\n");
 }
 
+// Each key that the help of build explains (the manifest's, "  product_name   required: ...") has
+// an option of its name.
+TEST(Usage, BuildHasAnOptionForEveryManifestKey) {
+    CommandResult help = run_caskerel({"build", "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::regex key_line(R"(^  (\[\[)?([a-z_]+)(\]\])? {2,}\S)");
+    std::vector<std::string> keys;
+    std::istringstream lines(help.out.substr(help.out.find("The manifest, caskerel.toml")));
+    for (std::string line; std::getline(lines, line);)
+        if (std::smatch match; std::regex_search(line, match, key_line)) keys.push_back(match[2]);
+    EXPECT_EQ(keys.size(), 12u) << help.out;
+    for (std::string key : keys) {
+        std::replace(key.begin(), key.end(), '_', '-');
+        EXPECT_TRUE(std::regex_search(help.out, std::regex("\\s--" + key + "[ ,]"))) << key << " in\n" << help.out;
+    }
+}
+
 class UsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(UsageErrorTest, ExitsWithStatusOne) {
@@ -58,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"build", "-o", "setup.exe", "-j", "0"},
                     std::vector<std::string>{"list"}, std::vector<std::string>{"extract", "setup.exe"},
                     std::vector<std::string>{"verify", "setup.exe", "--code-page", "west"},
-                    std::vector<std::string>{"-q", "-v", "verify", "setup.exe"}));
+                    std::vector<std::string>{"-q", "-v", "verify", "setup.exe"},
+                    std::vector<std::string>{"-q", "verify", "setup.exe", "-v"},
+                    // --version goes alone, and no subcommand takes it for caskerel's own: none
+                    // may end with status 0 having done nothing.
+                    std::vector<std::string>{"--version", "build", "-o", "setup.exe"},
+                    std::vector<std::string>{"list", "setup.exe", "--version"},
+                    std::vector<std::string>{"verify", "--version", "setup.exe"},
+                    std::vector<std::string>{"build", "-o", "setup.exe", "--version"}));
 
 // Runs caskerel with all three standard streams on a pseudo-terminal and returns what the
 // terminal received.

@@ -42,6 +42,13 @@ TEST_F(VerifyTest, PassesASoundInstaller) {
     EXPECT_TRUE(result.out.starts_with(installer + " is sound: 2 files, 2 directories, " +
                                        std::to_string(bytes.size() - stub_size) + " bytes in, 400001 bytes out"))
         << result.out;
+
+    // The same counts for scripts, even when quiet; the summary's share is theirs to work out.
+    CommandResult json = caskerel_json({"-q", "verify", "--json", installer},
+                                       "[.installer, .files, .directories, .content_bytes, .package_bytes, "
+                                       ".trailing_bytes, .signature_bytes] | map(tostring) | join(\" \")");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, installer + " 2 2 400001 " + std::to_string(bytes.size() - stub_size) + " 0 0");
 }
 
 TEST_F(VerifyTest, BytesAfterASoundStreamAreOnlyAWarning) {

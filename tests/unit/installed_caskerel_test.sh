@@ -20,6 +20,10 @@ for key in product_name install_dir source exclude run_command web_address publi
   uninstaller '\[\[shortcuts\]\]'; do
   grep -q "^  $key " "$page" || { echo "installed: the manual page does not explain the manifest's $key" >&2; exit 1; }
 done
+for option in --product-name --install-dir --source --exclude --run-command --web-address --publisher --version \
+  --icon --code-page --uninstaller --shortcuts --json; do
+  grep -q -- "^  $option" "$page" || { echo "installed: the manual page lacks $option" >&2; exit 1; }
+done
 grep -q '^\.I share/caskerel/caskerel-uninstall.exe' "$page" || { echo "installed: the manual page lacks the uninstaller" >&2; exit 1; }
 
 # Nothing of the build tree is in reach: the stub must come from the prefix.

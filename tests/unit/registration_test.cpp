@@ -1,6 +1,7 @@
 #include "install/registration.h"
 
 #include "package/program_resources.h"
+#include "package/version_info.h"
 #include "package/uninstall_entry.h"
 #include "tests/unit/install_fixture.h"
 #include "tools/caskerel/version_resource.h"
@@ -9,10 +10,15 @@ namespace {
 
 const std::string UNINSTALL_KEY = std::string(UNINSTALL_LIST_KEY) + "\\";
 
+// The installer's version resource as caskerel build writes it.
+std::string version_resource_of(const std::string& version) {
+    std::string problem;
+    return *version_resource({"Orbit", "Orbit Ltd", "Orbit Setup", parse_product_version(version, problem)});
+}
+
 TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     // The installer reads its version from the resource that caskerel build writes.
-    host.own_resources[{RESOURCE_VERSION, VERSION_RESOURCE_NUMBER}] =
-        *version_resource({"Orbit", "Orbit Ltd", "Orbit Setup", parse_product_version("2.1.0")});
+    host.own_resources[{RESOURCE_VERSION, VERSION_RESOURCE_NUMBER}] = version_resource_of("2.1.0-rc1");
     const PackageContent with_uninstaller = package({"Orbit", "C:\\Orbit", "", "https://orbit.example", "Orbit Ltd"}, {},
                                                     [](PackageWriter& w) { w.file("__uninst.exe", "MZ"); });
     install(with_uninstaller, 1025);  // rounded up to whole kilobytes
@@ -22,7 +28,7 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
         {"DisplayIcon", "C:\\Orbit\\__uninst.exe,0"},
         {"InstallLocation", "C:\\Orbit\\"},
         {"EstimatedSize", 2u},
-        {"DisplayVersion", "2.1.0"},
+        {"DisplayVersion", "2.1.0-rc1"},
         {"URLUpdateInfo", "https://orbit.example"},
         {"URLInfoAbout", "https://orbit.example"},
         {"Publisher", "Orbit Ltd"},
@@ -39,6 +45,24 @@ TEST_F(InstallTest, InstallationWithItsUninstallerIsRegistered) {
     install(with_uninstaller);
     EXPECT_FALSE(host.machine_registry[UNINSTALL_KEY + "Orbit"].contains("DisplayVersion"));
     EXPECT_EQ(host.machine_registry[UNINSTALL_KEY + "Orbit"]["EstimatedSize"], HostRegistryValue(0u));
+}
+
+// caskerel build refuses a longer version than the installer reads: the longest it lets through
+// is shown whole, and one byte more would show none.
+TEST_F(InstallTest, TheLongestVersionIsShownWhole) {
+    const PackageContent with_uninstaller = package(orbit_header(), {}, [](PackageWriter& w) { w.file("__uninst.exe", "MZ"); });
+    for (size_t length : {PRODUCT_VERSION_BUFFER_SIZE - 1, PRODUCT_VERSION_BUFFER_SIZE}) {
+        std::string version = "2.0.0-" + std::string(length - 6, 'x');
+        host.own_resources[{RESOURCE_VERSION, VERSION_RESOURCE_NUMBER}] = version_resource_of(version);
+        host.machine_registry.clear();
+        reset_installer();
+        install(with_uninstaller);
+        std::map<std::string, HostRegistryValue>& entry = host.machine_registry[UNINSTALL_KEY + "Orbit"];
+        if (length < PRODUCT_VERSION_BUFFER_SIZE)
+            EXPECT_EQ(entry["DisplayVersion"], HostRegistryValue(version));
+        else
+            EXPECT_FALSE(entry.contains("DisplayVersion"));
+    }
 }
 
 TEST_F(InstallTest, NoRegistrationWithoutAWholeUninstaller) {

@@ -8,8 +8,15 @@
 
 namespace {
 
+ProductVersion version(const std::string& text) {
+    std::string problem;
+    std::optional<ProductVersion> parsed = parse_product_version(text, problem);
+    EXPECT_TRUE(parsed) << text << ": " << problem;
+    return parsed.value_or(ProductVersion{});
+}
+
 const VersionStrings ORBIT = {"Orbit \xC3\x9C" "berblick \xE8\xAA\xAC\xE6\x98\x8E \xF0\x9D\x84\x9E", "Orbit Software",
-                              "Orbit Setup", parse_product_version("2.1.0")};
+                              "Orbit Setup", version("2.1.0-rc1")};
 
 std::string resource_of(const VersionStrings& strings) {
     std::optional<std::string> resource = version_resource(strings);
@@ -34,8 +41,8 @@ TEST(VersionResource, TheInstallerFindsEveryString) {
     EXPECT_EQ(found(resource, "ProductName"), u"Orbit Überblick 説明 \U0001D11E");
     EXPECT_EQ(found(resource, "CompanyName"), u"Orbit Software");
     EXPECT_EQ(found(resource, "FileDescription"), u"Orbit Setup");
-    EXPECT_EQ(found(resource, "FileVersion"), u"2.1.0");
-    EXPECT_EQ(found(resource, "ProductVersion"), u"2.1.0");
+    EXPECT_EQ(found(resource, "FileVersion"), u"2.1.0-rc1");
+    EXPECT_EQ(found(resource, "ProductVersion"), u"2.1.0-rc1");
     EXPECT_EQ(found(resource, "Product"), std::nullopt);  // keys match whole
     EXPECT_EQ(resource.size() % 2, 0u);
 }
@@ -67,23 +74,43 @@ TEST(VersionResource, IsRefusedBeyondSixteenBitsOfLength) {
 
 struct VersionText {
     const char* text;
-    std::optional<std::vector<uint16_t>> numbers;
+    std::vector<uint16_t> numbers;  // the fixed part's, when the text is a version
+    size_t numbers_given = 0;
+    const char* problem = nullptr;  // when it is none
 };
 
-TEST(ProductVersion, TakesOneToFourNumbersOfSixteenBits) {
+TEST(ProductVersion, AnyTextWhoseLeadingNumbersTheFixedPartHolds) {
     const VersionText cases[] = {
-        {"2", {{2, 0, 0, 0}}},          {"2.1", {{2, 1, 0, 0}}},      {"1.0.3.17", {{1, 0, 3, 17}}},
-        {"65535.0", {{65535, 0, 0, 0}}}, {"007.1", {{7, 1, 0, 0}}},    {"65536", std::nullopt},
-        {"1000000", std::nullopt},       {"", std::nullopt},           {"1..2", std::nullopt},
-        {"1.2.3.4.5", std::nullopt},     {"v1.2", std::nullopt},       {"1.2 beta", std::nullopt},
-        {"1.2.", std::nullopt},          {".1", std::nullopt},         {"-1", std::nullopt},
+        {"2", {2, 0, 0, 0}, 1},
+        {"2.1", {2, 1, 0, 0}, 2},
+        {"1.0.3.17", {1, 0, 3, 17}, 4},
+        {"2.0.0-rc1", {2, 0, 0, 0}, 3},
+        {"2024.03.1", {2024, 3, 1, 0}, 3},
+        {"1.2.3.4.5", {1, 2, 3, 4}, 4},
+        {"1.2 beta", {1, 2, 0, 0}, 2},
+        {"1.2.", {1, 2, 0, 0}, 2},
+        {"1..2", {1, 0, 0, 0}, 1},
+        {"65535.0", {65535, 0, 0, 0}, 2},
+        {"007.1", {7, 1, 0, 0}, 2},
+        {"0000000000000000000001", {1, 0, 0, 0}, 1},
+        {"v1.2", {0, 0, 0, 0}, 0},
+        {"-1", {0, 0, 0, 0}, 0},
+        {"65536", {}, 0, "begins with the number 65536, more than the 65535 that a file version's number holds"},
+        {"1.2.99999999999999999999", {}, 0, "begins with the number 99999999999999999999, more than the 65535"},
+        {"", {}, 0, "is empty: leave it out for none"},
     };
     for (const VersionText& c : cases) {
-        std::optional<ProductVersion> version = parse_product_version(c.text);
-        ASSERT_EQ(version.has_value(), c.numbers.has_value()) << c.text;
-        if (!version) continue;
+        std::string problem;
+        std::optional<ProductVersion> version = parse_product_version(c.text, problem);
+        if (c.problem) {
+            EXPECT_FALSE(version) << c.text;
+            EXPECT_TRUE(problem.starts_with(c.problem)) << c.text << ": " << problem;
+            continue;
+        }
+        ASSERT_TRUE(version) << c.text << ": " << problem;
         EXPECT_EQ(version->text, c.text);
-        EXPECT_EQ(std::vector<uint16_t>(version->numbers, version->numbers + 4), *c.numbers) << c.text;
+        EXPECT_EQ(std::vector<uint16_t>(version->numbers, version->numbers + 4), c.numbers) << c.text;
+        EXPECT_EQ(version->numbers_given, c.numbers_given) << c.text;
     }
 }
 

@@ -20,22 +20,13 @@ namespace {
 
 constexpr size_t COPY_CHUNK_SIZE = 64 * 1024;
 
-void apply_overrides(const BuildOptions& options, Manifest& manifest) {
-    for (size_t i = 0; i < std::size(HEADER_FIELDS<std::string>); ++i)
-        if (const std::optional<std::string>& option = options.header.*HEADER_FIELDS<std::optional<std::string>>[i].member)
-            manifest.header.*HEADER_FIELDS<std::string>[i].member = *option;
-    if (options.source) manifest.source = *options.source;
-    for (const std::string& pattern : options.excludes) manifest.exclude.push_back({pattern, "--exclude"});
-    if (options.code_page) manifest.code_page = *options.code_page;
-}
-
 class RecordStreamer {
 public:
     RecordStreamer(PackageWriter& writer, Reporter& reporter) : writer_(writer), reporter_(reporter) {}
 
     void write(const std::vector<SourceEntry>& entries) {
         for (const SourceEntry& entry : entries) {
-            reporter_.verbose(entry.path.string());
+            if (reporter_.is_verbose()) reporter_.verbose(entry.path.string() + packing_changes(entry));
             if (entry.is_directory) {
                 writer_.directory(entry.package_name);
                 write(entry.children);
@@ -48,6 +39,14 @@ public:
     }
 
 private:
+    // What the package does not keep of the entry, for -v: " (...)", or nothing.
+    static std::string packing_changes(const SourceEntry& entry) {
+        std::string changes;
+        if (entry.link_target) changes = "a symbolic link, stored as a copy of " + *entry.link_target;
+        if (entry.executable) changes += (changes.empty() ? "" : "; ") + std::string("its executable bit not kept");
+        return changes.empty() ? "" : " (" + changes + ")";
+    }
+
     // The size went into the record before the content is read; a file that changed since
     // the first pass would break the package, so it fails the build.
     void copy_content(const SourceEntry& entry) {
@@ -79,11 +78,13 @@ private:
 }  // namespace
 
 void run_build(const BuildOptions& options, Reporter& reporter) {
-    Manifest manifest = load_manifest(options.manifest_path);
-    apply_overrides(options, manifest);
-    CodePage code_page = options.code_page ? require_code_page(manifest.code_page, EXIT_USAGE, "--code-page")
+    Manifest manifest = load_manifest(options.manifest_path, options.keys);
+    CodePage code_page = options.keys.code_page ? require_code_page(manifest.code_page, EXIT_USAGE, "--code-page")
                                            : require_code_page(manifest.code_page, EXIT_BAD_DATA, options.manifest_path);
     PackageText text = encode_package_text(manifest, options.manifest_path, code_page);
+    if (manifest.version && manifest.version->numbers_given == 0)
+        reporter.warning(options.keys.version ? "--version" : options.manifest_path,
+                         "version \"" + manifest.version->text + "\" begins with no number: its file version is 0.0.0.0");
     ExcludePatterns excludes(manifest.exclude);
     SourceTree tree = scan_source_tree(manifest.source, code_page, excludes, options.output_path);
     report_exclusions(tree, excludes, manifest, options.manifest_path, reporter);
@@ -91,7 +92,7 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
     ProgramImage stub(stub_path, read_stub(stub_path));
     ProductIdentity identity = product_identity(manifest, options.manifest_path, code_page.number(),
                                                 has_text_beyond_ascii(text, tree), stub);
-    if (manifest.uninstaller && !options.no_uninstaller)
+    if (manifest.uninstaller)
         add_uninstaller(tree, manifest.source, companion_path("caskerel-uninstall.exe"), identity, reporter);
     give_identity(stub, identity, identity.installer_version);
     uint32_t checksum_position = stub.checksum_position();
@@ -113,6 +114,7 @@ void run_build(const BuildOptions& options, Reporter& reporter) {
         throw CommandError(EXIT_BAD_DATA, options.output_path, std::string("cannot write: ") + strerror(errno));
     output.commit();
 
-    reporter.summary(options.output_path, {tree.files, tree.directories, tree.total_bytes,
-                                           sizeof(uint32_t) + writer.compressed_bytes(), tree.excluded.size(), true});
+    reporter.summary(options.output_path,
+                     {tree.files, tree.directories, tree.total_bytes, sizeof(uint32_t) + writer.compressed_bytes(),
+                      tree.excluded.size(), true, tree.links_copied, tree.executable_files});
 }

@@ -9,21 +9,17 @@
 
 #include "package/writer.h"
 #include "tools/caskerel/code_page.h"
+#include "tools/caskerel/manifest.h"
 #include "tools/caskerel/reporter.h"
 
 struct BuildOptions {
     std::string manifest_path = "caskerel.toml";
     std::string output_path;
     std::string stub_path;  // empty: the stub next to the caskerel program
-    // Each one set replaces the manifest's value.
-    HeaderStrings<std::optional<std::string>> header;
-    std::optional<std::string> source;
-    std::vector<std::string> excludes;  // added to the manifest's
-    std::optional<unsigned> code_page;
+    ManifestOptions keys;   // in place of the manifest's
     int block_size = DEFAULT_BLOCK_SIZE;
     // Threads that compress blocks side by side; the installer is the same for any number.
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    bool no_uninstaller = false;  // leaves out "__uninst.exe", whatever the manifest says
 };
 
 // Each thread has up to two blocks in hand and libbz2's 8 MB of work space.
@@ -35,9 +31,10 @@ void run_build(const BuildOptions& options, Reporter& reporter);
 void run_init(const std::string& folder, Reporter& reporter);
 
 // The code page of these decodes the installer's strings for the terminal and names the
-// extracted files in UTF-8.
-void run_list(const std::string& installer_path, const CodePage& code_page);
+// extracted files in UTF-8. With `json`, list and verify print their result as one JSON object
+// (README, "The caskerel command"), whatever the reporter's verbosity.
+void run_list(const std::string& installer_path, const CodePage& code_page, bool json);
 void run_extract(const std::string& installer_path, const std::string& destination, const CodePage& code_page,
                  Reporter& reporter);
-void run_verify(const std::string& installer_path, const CodePage& code_page, Reporter& reporter);
+void run_verify(const std::string& installer_path, const CodePage& code_page, Reporter& reporter, bool json);
 void run_log(const std::string& log_path, const CodePage& code_page);

@@ -21,3 +21,21 @@ const ExcludePattern* ExcludePatterns::match(std::string_view relative_path) {
     }
     return first;
 }
+
+std::string exact_pattern(std::string_view relative_path) {
+    std::string pattern = "/";
+    for (size_t i = 0; i < relative_path.size();) {
+        size_t length = utf8_character_length(relative_path.substr(i));
+        if (length == 0) {
+            // With a byte that is not UTF-8 in the path fnmatch compares bytes, and the class
+            // takes the byte; in a sibling that is UTF-8 it takes a character.
+            pattern += "[!\x01-\x7F]";
+            ++i;
+            continue;
+        }
+        if (length == 1 && std::string_view("*?[\\").find(relative_path[i]) != std::string_view::npos) pattern += '\\';
+        pattern += relative_path.substr(i, length);
+        i += length;
+    }
+    return pattern;
+}

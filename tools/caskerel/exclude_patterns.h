@@ -13,6 +13,12 @@ struct ExcludePattern {
     std::string where;  // where it was given, for messages: "caskerel.toml:7" or "--exclude"
 };
 
+// A pattern that matches the entry at `relative_path` (as ExcludePatterns::match takes it) by its
+// path from the top. The characters a glob reads are quoted. A byte that is not UTF-8, which a
+// manifest cannot hold, is matched by a class of any character but ASCII, which a sibling that
+// differs only by another such character there would match too.
+std::string exact_pattern(std::string_view relative_path);
+
 class ExcludePatterns {
 public:
     explicit ExcludePatterns(std::vector<ExcludePattern> patterns)

@@ -10,6 +10,7 @@
 #include "tools/caskerel/command_error.h"
 #include "tools/caskerel/commands.h"
 #include "tools/caskerel/exclude_patterns.h"
+#include "tools/caskerel/source_tree.h"
 #include "tools/caskerel/starter_manifest.h"
 
 namespace fs = std::filesystem;
@@ -23,17 +24,9 @@ constexpr const char MANIFEST_NAME[] = "caskerel.toml";
 const char* const LITTER_PATTERNS[] = {".git",  ".svn", ".hg",   ".vs", "*.pdb", "*.ilk", "*.obj", "*.tmp",
                                        "*.bak", "*~",   "*.swp", "Thumbs.db", ".DS_Store"};
 
-// The litter patterns that match something in `folder`, walked as a build walks it: a folder
-// that one matches is not looked into, so a pattern is found only where a build would find it.
-ExcludePatterns find_litter(const fs::path& folder) {
-    std::vector<ExcludePattern> patterns;
-    for (const char* pattern : LITTER_PATTERNS) patterns.push_back({pattern, ""});
-    ExcludePatterns litter(std::move(patterns));
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error))
-        if (litter.match(it->path().lexically_relative(folder).native())) it.disable_recursion_pending();
-    return litter;
+// What init writes beside a refused entry.
+std::string exclusion_reason(const RefusedEntry& entry) {
+    return entry.kept_instead ? "Windows takes it for " + *entry.kept_instead + ", which is kept" : entry.what;
 }
 
 // Creates `path` with `text`, never over an existing file (nor through a link in its place).
@@ -64,12 +57,23 @@ void run_init(const std::string& folder, Reporter& reporter) {
                                    std::to_string(code_page.number()) + " cannot show the folder's name");
 
     // The manifest lies in the folder it describes; the installer, wherever it is written, is
-    // left out by build itself.
-    std::vector<std::string> excludes{std::string("/") + MANIFEST_NAME}, suggestions;
-    ExcludePatterns litter = find_litter(real_folder);
-    for (size_t i = 0; i < litter.patterns().size(); ++i)
-        (litter.has_matched(i) ? excludes : suggestions).push_back(litter.patterns()[i].text);
+    // left out by build itself. The folder is walked as build walks it, so a litter pattern is
+    // found only where build would find it, and what build would refuse is found in what is left.
+    std::vector<ExcludePattern> patterns{{std::string("/") + MANIFEST_NAME, ""}};
+    for (const char* pattern : LITTER_PATTERNS) patterns.push_back({pattern, ""});
+    ExcludePatterns walked(std::move(patterns));
+    std::vector<RefusedEntry> refused_entries = find_refused_entries(folder, code_page, walked);
 
-    write_new_file(path, starter_manifest(names, excludes, suggestions));
-    reporter.result(path + ": written for \"" + names.product_name + "\"");
+    std::vector<std::string> excludes{walked.patterns()[0].text}, suggestions;
+    for (size_t i = 1; i < walked.patterns().size(); ++i)
+        (walked.has_matched(i) ? excludes : suggestions).push_back(walked.patterns()[i].text);
+    std::vector<StarterExclusion> refused;
+    for (const RefusedEntry& entry : refused_entries)
+        refused.push_back({exact_pattern(entry.relative_path), exclusion_reason(entry)});
+
+    write_new_file(path, starter_manifest(names, excludes, suggestions, refused));
+    std::string result = path + ": written for \"" + names.product_name + "\"";
+    if (!refused.empty())
+        result += "; " + counted(refused.size(), "entry", "entries") + " that build would refuse excluded, each with its reason";
+    reporter.result(result);
 }

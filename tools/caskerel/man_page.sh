@@ -29,8 +29,8 @@ for command in init build list extract verify log; do
 done
 cat <<'ROFF'
 .SH "EXIT STATUS"
-0 on success; 1 for a usage error (an unknown option, a missing argument, an unknown code
-page); 2 for bad data: an unfit manifest, source folder or stub, a damaged installer or log,
+0 on success; 1 for a usage error (an unknown option, a missing argument, an unfit value of an
+option such as an unknown code page); 2 for bad data: an unfit manifest, source folder or stub, a damaged installer or log,
 or an output that cannot be written.
 .SH FILES
 .TP

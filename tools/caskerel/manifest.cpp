@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,10 +17,14 @@ namespace {
 // Reads one table: every key must be one that was read, and the required ones must be there.
 class TableReader {
 public:
-    TableReader(const std::string& path, const toml::table& table, std::string prefix, ProblemList& problems)
-        : path_(path), table_(table), prefix_(std::move(prefix)), problems_(problems) {}
+    // `where` is the manifest's path, whose lines problems name, or the option that gave the table.
+    TableReader(const std::string& where, const toml::table& table, std::string prefix, ProblemList& problems,
+                bool names_lines = true)
+        : where_(where), table_(table), prefix_(std::move(prefix)), problems_(problems), names_lines_(names_lines) {}
 
-    std::string where(const toml::node& node) const { return path_ + ":" + std::to_string(node.source().begin.line); }
+    std::string where(const toml::node& node) const {
+        return names_lines_ ? where_ + ":" + std::to_string(node.source().begin.line) : where_;
+    }
 
     // The node of `key`, if the table has it; a missing required key is a problem.
     const toml::node* get(const char* key, bool required = false) {
@@ -41,12 +46,10 @@ public:
     // Every string of a header or shortcut, by the names the field table gives them.
     template <typename Strings, size_t N>
     void read_strings(const StringField<Strings, std::string> (&fields)[N], Strings& strings,
-                      std::initializer_list<const char*> required) {
-        for (const auto& field : fields) {
-            bool is_required = false;
-            for (const char* key : required) is_required = is_required || std::string_view(key) == field.name;
-            read_string(field.name, strings.*field.member, is_required);
-        }
+                      const std::vector<std::string_view>& required) {
+        for (const auto& field : fields)
+            read_string(field.name, strings.*field.member,
+                        std::find(required.begin(), required.end(), field.name) != required.end());
     }
 
     // Keys that no one read are typing mistakes, not extensions.
@@ -59,10 +62,11 @@ public:
     }
 
 private:
-    const std::string& path_;
+    const std::string& where_;
     const toml::table& table_;
     std::string prefix_;
     ProblemList& problems_;
+    bool names_lines_;
     std::vector<const char*> known_;
 };
 
@@ -72,16 +76,53 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ShortcutText read_shortcut(const std::string& path, const toml::table& table, std::string prefix,
-                           ProblemList& problems) {
+ShortcutText read_shortcut(TableReader&& reader) {
     ShortcutText shortcut;
-    TableReader reader(path, table, std::move(prefix), problems);
     reader.read_strings(SHORTCUT_FIELDS<std::string>, shortcut, {"link_path", "target_path"});
     reader.refuse_unknown_keys();
     return shortcut;
 }
 
+std::optional<ProductVersion> read_version(const std::string& where, const std::string& text, ProblemList& problems) {
+    std::string problem;
+    std::optional<ProductVersion> version = parse_product_version(text, problem);
+    if (!version) problems.add(where, "version " + problem);
+    return version;
+}
+
+// The options in place of the manifest's keys; a problem with one is a usage error.
+void apply_options(const ManifestOptions& options, Manifest& manifest) {
+    ProblemList problems;
+    for (size_t i = 0; i < std::size(HEADER_FIELDS<std::string>); ++i)
+        if (const auto& option = options.header.*HEADER_FIELDS<std::optional<std::string>>[i].member)
+            manifest.header.*HEADER_FIELDS<std::string>[i].member = *option;
+    if (options.source) manifest.source = *options.source;
+    for (const std::string& pattern : options.exclude) manifest.exclude.push_back({pattern, "--exclude"});
+    if (options.version) manifest.version = read_version("--version", *options.version, problems);
+    if (!options.icon.empty()) manifest.icon.assign(options.icon.begin(), options.icon.end());
+    if (options.code_page) manifest.code_page = *options.code_page;
+    if (options.uninstaller) manifest.uninstaller = *options.uninstaller;
+    for (const std::string& text : options.shortcuts) {
+        std::string prefix = "shortcuts[" + std::to_string(manifest.shortcuts.size() + 1) + "].";
+        // The table is the value of a key, as it would stand in the manifest.
+        toml::table parsed;
+        try {
+            parsed = toml::parse("shortcut = " + text);
+        } catch (const toml::parse_error&) {
+        }
+        const toml::table* table = parsed.size() == 1 ? parsed["shortcut"].as_table() : nullptr;
+        if (table)
+            manifest.shortcuts.push_back(read_shortcut(TableReader("--shortcuts", *table, prefix, problems, false)));
+        else
+            problems.add("--shortcuts", "\"" + text + "\" is not a table such as " + SHORTCUT_OPTION_EXAMPLE);
+    }
+    problems.throw_if_any(EXIT_USAGE);
+}
+
 }  // namespace
+
+const char SHORTCUT_OPTION_EXAMPLE[] =
+    R"({link_path = '$D\Orbit.lnk', target_path = 'C:\Program Files\Orbit\orbit.exe'})";
 
 const char MANIFEST_HELP[] = R"(The manifest, caskerel.toml, in UTF-8; files are named relative to it:
   product_name   required: shown in the installer's window and messages, in the installer's and the
@@ -93,8 +134,10 @@ const char MANIFEST_HELP[] = R"(The manifest, caskerel.toml, in UTF-8; files are
   run_command    offered to the user after the installation; empty offers nothing
   web_address    the product's web address, carried in the installer
   publisher      named in the file properties and the list of installed programs
-  version        one to four numbers from 0 to 65535 separated by dots, such as "2.1": the file and
-                 product version in the file properties and the list of installed programs
+  version        the product's version as the publisher writes it, such as "2.1", "2.0.0-rc1" or
+                 "2024.03.1": whole in the file properties and the list of installed programs (up to
+                 63 bytes in the code page); the file version that Windows compares takes the numbers
+                 it begins with, up to four (each at most 65535), the rest 0: 2.0.0-rc1 is 2.0.0.0
   icon           an .ico file, or a list of PNG files, each a picture of up to 256 x 256 pixels: the
                  icon of setup.exe, of the uninstaller and in the list of installed programs
                  (default: caskerel's cask)
@@ -106,7 +149,8 @@ const char MANIFEST_HELP[] = R"(The manifest, caskerel.toml, in UTF-8; files are
   [[shortcuts]]  up to 256 tables, each with link_path and target_path (required), working_dir,
                  arguments and description; link_path may begin with $D (the desktop), $S (the Start
                  menu), $P (its Programs folder) or $s (the Startup folder)
-Unknown keys are refused. An example:
+Unknown keys are refused. Every key has an option of its name, which replaces the manifest's value
+(--exclude and --shortcuts add to its lists); a required key may come from the option alone. An example:
   product_name = "Orbit"
   install_dir = 'C:\Program Files\Orbit'
   source = "orbit"
@@ -120,7 +164,7 @@ Unknown keys are refused. An example:
   target_path = 'C:\Program Files\Orbit\orbit.exe'
   description = "Start Orbit")";
 
-Manifest load_manifest(const std::string& path) {
+Manifest load_manifest(const std::string& path, const ManifestOptions& options) {
     toml::table table;
     try {
         table = toml::parse(read_text(path), path);
@@ -132,9 +176,13 @@ Manifest load_manifest(const std::string& path) {
     Manifest manifest;
     ProblemList problems;
     TableReader reader(path, table, "", problems);
-    reader.read_strings(HEADER_FIELDS<std::string>, manifest.header, {"product_name", "install_dir"});
+    std::vector<std::string_view> required;
+    for (const char* key : {"product_name", "install_dir"})
+        for (const auto& field : HEADER_FIELDS<std::optional<std::string>>)
+            if (key == std::string_view(field.name) && !(options.header.*field.member)) required.push_back(key);
+    reader.read_strings(HEADER_FIELDS<std::string>, manifest.header, required);
     std::string source;
-    reader.read_string("source", source, true);
+    reader.read_string("source", source, !options.source);
 
     if (const toml::node* node = reader.get("exclude")) {
         const toml::array* list = node->as_array();
@@ -164,10 +212,10 @@ Manifest load_manifest(const std::string& path) {
     }
 
     if (const toml::node* node = reader.get("version")) {
-        if (const auto* text = node->as_string()) manifest.version = parse_product_version(text->get());
-        if (!manifest.version)
-            problems.add(reader.where(*node),
-                         "version must be one to four numbers from 0 to 65535 separated by dots, such as \"2.1\"");
+        if (const auto* text = node->as_string())
+            manifest.version = read_version(reader.where(*node), text->get(), problems);
+        else
+            problems.add(reader.where(*node), "version must be a string, such as \"2.1\" or \"2.0.0-rc1\"");
     }
 
     std::vector<std::string> icon;
@@ -189,16 +237,17 @@ Manifest load_manifest(const std::string& path) {
             problems.add(reader.where(*node), "shortcuts must be a list of [[shortcuts]] tables");
         } else {
             for (size_t i = 0; i < list->size(); ++i)
-                manifest.shortcuts.push_back(read_shortcut(path, *list->get(i)->as_table(),
-                                                           "shortcuts[" + std::to_string(i + 1) + "].", problems));
+                manifest.shortcuts.push_back(read_shortcut(
+                    TableReader(path, *list->get(i)->as_table(), "shortcuts[" + std::to_string(i + 1) + "].", problems)));
         }
     }
     reader.refuse_unknown_keys();
-    problems.throw_if_any(EXIT_BAD_DATA);
 
     // The source folder and the icon are named relative to the manifest, wherever the command runs.
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     manifest.source = folder / source;
     for (const std::string& file : icon) manifest.icon.push_back(folder / file);
+    apply_options(options, manifest);
+    problems.throw_if_any(EXIT_BAD_DATA);
     return manifest;
 }

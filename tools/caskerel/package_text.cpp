@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "package/format.h"
+#include "package/version_info.h"
 #include "tools/caskerel/command_error.h"
 
 namespace {
@@ -12,7 +13,9 @@ public:
     FieldEncoder(const std::string& manifest_path, const CodePage& code_page, ProblemList& problems)
         : manifest_path_(manifest_path), code_page_(code_page), problems_(problems) {}
 
-    std::string encode(const std::string& field, const std::string& text) {
+    // At most `limit` bytes: `holder` names what holds no more.
+    std::string encode(const std::string& field, const std::string& text, size_t limit = MAX_STRING_LENGTH,
+                       const char* holder = "a package string can hold") {
         std::optional<std::string> encoded = code_page_.encode(text);
         if (!encoded) {
             refuse(field, "has text that code page " + std::to_string(code_page_.number()) + " cannot represent");
@@ -20,10 +23,10 @@ public:
         }
         // The installer sees a string only up to its first zero byte.
         if (encoded->find('\0') != std::string::npos) refuse(field, "has a zero character");
-        if (encoded->size() > MAX_STRING_LENGTH)
+        if (encoded->size() > limit)
             refuse(field, "is " + std::to_string(encoded->size()) + " bytes long in code page " +
-                              std::to_string(code_page_.number()) + ", more than the " +
-                              std::to_string(MAX_STRING_LENGTH) + " a package string can hold");
+                              std::to_string(code_page_.number()) + ", more than the " + std::to_string(limit) + " " +
+                              holder);
         return *encoded;
     }
 
@@ -52,6 +55,10 @@ PackageText encode_package_text(const Manifest& manifest, const std::string& man
     if (header.product_name.empty()) encoder.refuse("product_name", "is empty");
     if (!begins_with_drive(header.install_dir))
         encoder.refuse("install_dir", "must begin with a drive, as in C:\\Program Files\\Product");
+
+    if (manifest.version)
+        text.version = encoder.encode("version", manifest.version->text, PRODUCT_VERSION_BUFFER_SIZE - 1,
+                                      "that the installer reads as its version for the list of installed programs");
 
     if (manifest.shortcuts.size() > size_t(MAX_SHORTCUTS))
         problems.add(manifest_path, std::to_string(manifest.shortcuts.size()) + " shortcuts, more than the " +

@@ -55,6 +55,7 @@ std::string with_utf8_code_page(const std::string& manifest, const std::string& 
 }  // namespace
 
 bool has_text_beyond_ascii(const PackageText& text, const SourceTree& tree) {
+    if (beyond_ascii(text.version)) return true;
     for (const auto& field : HEADER_FIELDS<std::string>)
         if (beyond_ascii(text.header.*field.member)) return true;
     for (const ShortcutText& shortcut : text.shortcuts)

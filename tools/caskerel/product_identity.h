@@ -21,7 +21,7 @@ struct ProductIdentity {
     bool text_beyond_ascii;  // in a string or a name of the package
 };
 
-// Whether a string of `text` or a name in `tree` has a byte above 0x7F, which another code page
+// Whether a string or the version of `text`, or a name in `tree`, has a byte above 0x7F, which another code page
 // reads as other text.
 bool has_text_beyond_ascii(const PackageText& text, const SourceTree& tree);
 

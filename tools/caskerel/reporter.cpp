@@ -24,6 +24,10 @@ std::string human_bytes(double bytes) {
 
 }  // namespace
 
+std::string counted(uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 Reporter::Reporter(Verbosity verbosity, FILE* out, FILE* terminal)
     : verbosity_(verbosity),
       out_(out),
@@ -89,14 +93,27 @@ void Reporter::clear_progress_line() {
 void Reporter::summary(std::string_view what, const Summary& s) {
     if (verbosity_ == Verbosity::QUIET) return;
     clear_progress_line();
-    fprintf(out_, "%.*s: %llu files, %llu directories", int(what.size()), what.data(),
-            static_cast<unsigned long long>(s.files), static_cast<unsigned long long>(s.directories));
-    if (s.excluded > 0) fprintf(out_, ", %llu excluded", static_cast<unsigned long long>(s.excluded));
+    std::string line = std::string(what) + ": " + counted(s.files, "file", "files") + ", " +
+                       counted(s.directories, "directory", "directories");
+    if (s.excluded > 0) line += ", " + std::to_string(s.excluded) + " excluded";
     uint64_t bytes_in = s.packing ? s.content_bytes : s.package_bytes;
     uint64_t bytes_out = s.packing ? s.package_bytes : s.content_bytes;
-    fprintf(out_, ", %llu bytes in, %llu bytes out", static_cast<unsigned long long>(bytes_in),
-            static_cast<unsigned long long>(bytes_out));
-    if (s.content_bytes > 0)
-        fprintf(out_, " (compressed to %.1f%%)", 100.0 * double(s.package_bytes) / double(s.content_bytes));
-    fputc('\n', out_);
+    line += ", " + counted(bytes_in, "byte", "bytes") + " in, " + counted(bytes_out, "byte", "bytes") + " out";
+    if (s.content_bytes > 0) {
+        char share[48];
+        snprintf(share, sizeof share, " (compressed to %.1f%%)", 100.0 * double(s.package_bytes) / double(s.content_bytes));
+        line += share;
+    }
+    fprintf(out_, "%s\n", line.c_str());
+
+    std::string changes;
+    if (s.links_copied > 0)
+        changes = counted(s.links_copied, "symbolic link stored as a copy of what it leads to",
+                          "symbolic links stored as copies of what they lead to");
+    if (s.executable_files > 0)
+        changes += (changes.empty() ? "" : ", ") +
+                   counted(s.executable_files, "file's executable bit not kept", "files' executable bits not kept");
+    if (!changes.empty())
+        fprintf(out_, "%.*s: %s; the package holds no links, executable bits or file times\n", int(what.size()),
+                what.data(), changes.c_str());
 }

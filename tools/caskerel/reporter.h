@@ -18,7 +18,13 @@ struct Summary {
     uint64_t package_bytes = 0;  // package_total and the compressed stream
     uint64_t excluded = 0;       // entries a build left out; named only when there are some
     bool packing = false;        // the content went in and the package came out, as in a build
+    // What a build changed, which the package cannot hold; named only when there is some.
+    uint64_t links_copied = 0;
+    uint64_t executable_files = 0;
 };
+
+// "1 file", "2 files"
+std::string counted(uint64_t count, std::string_view one, std::string_view many);
 
 class Reporter {
 public:
@@ -39,7 +45,8 @@ public:
     void end_progress();
 
     // "WHAT: N files, N directories[, N excluded], N bytes in, N bytes out (compressed to P%)",
-    // unless quiet; P is the package's share of the content, whichever way the bytes went.
+    // unless quiet; P is the package's share of the content, whichever way the bytes went. A
+    // second line names the links copied and the executable bits dropped, if any.
     void summary(std::string_view what, const Summary& summary);
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "tools/caskerel/utf8_locale.h"
 #include "tools/caskerel/windows_names.h"
 
 namespace {
@@ -30,6 +31,18 @@ std::string quoted(const std::string& text, bool literal = false) {
     return out.str();
 }
 
+// Text as a TOML comment can hold it: UTF-8 without control characters, each other byte a '?'.
+std::string comment_text(std::string_view text) {
+    std::string comment;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = utf8_character_length(text.substr(i));
+        bool printable = length > 1 || (length == 1 && !is_control(text[i]));
+        comment += printable ? text.substr(i, length) : "?";
+        i += printable ? length : 1;
+    }
+    return comment;
+}
+
 std::string quoted_list(const std::vector<std::string>& texts) {
     std::string list;
     for (const std::string& text : texts) list += (list.empty() ? "" : ", ") + quoted(text);
@@ -47,7 +60,7 @@ StarterNames starter_names(std::string_view folder_name, const CodePage& code_pa
 }
 
 std::string starter_manifest(const StarterNames& names, const std::vector<std::string>& excludes,
-                             const std::vector<std::string>& suggestions) {
+                             const std::vector<std::string>& suggestions, const std::vector<StarterExclusion>& refused) {
     std::string install_dir = "C:\\Program Files\\" + names.install_folder;
     std::string program = install_dir + "\\" + names.install_folder + ".exe";
     std::string text =
@@ -61,7 +74,13 @@ std::string starter_manifest(const StarterNames& names, const std::vector<std::s
         "# The folder to install, relative to this file: this one (an installer built into it is never packed).\n"
         "source = \".\"\n"
         "# Left out: a pattern with no slash matches a name at any depth, one with a slash a path from here.\n"
-        "exclude = [" + quoted_list(excludes) + "]\n";
+        "exclude = [" + quoted_list(excludes);
+    if (!refused.empty()) {
+        text += ",\n  # What an installer cannot carry, which build would refuse:\n";
+        for (const StarterExclusion& exclusion : refused)
+            text += "  " + quoted(exclusion.pattern) + ",  # " + comment_text(exclusion.reason) + "\n";
+    }
+    text += "]\n";
     if (!suggestions.empty())
         text += "# Also often left out, but not here now (a pattern that matches nothing is a warning): " +
                 quoted_list(suggestions) + "\n";

@@ -21,7 +21,13 @@ struct StarterNames {
 // a folder under C:\Program Files named the same without the characters Windows refuses.
 StarterNames starter_names(std::string_view folder_name, const CodePage& code_page);
 
+// An entry that an installer cannot carry, as the manifest leaves it out.
+struct StarterExclusion {
+    std::string pattern;
+    std::string reason;  // a comment beside it
+};
+
 // The text of caskerel.toml for the folder it lies in. `excludes` go into its exclude list,
-// `suggestions` into a comment beside it.
+// `suggestions` into a comment beside it, `refused` after them, each with its reason.
 std::string starter_manifest(const StarterNames& names, const std::vector<std::string>& excludes,
-                             const std::vector<std::string>& suggestions);
+                             const std::vector<std::string>& suggestions, const std::vector<StarterExclusion>& refused);

@@ -6,6 +6,9 @@
 
 #include <locale.h>
 
+#include <cstddef>
+#include <string_view>
+
 class Utf8Locale {
 public:
     Utf8Locale();
@@ -16,3 +19,7 @@ public:
 private:
     locale_t previous_;
 };
+
+// How many bytes the UTF-8 character that `text` begins with takes: 0 when it begins with a byte
+// that begins none, or with a character cut short. A zero byte is a character of one byte.
+size_t utf8_character_length(std::string_view text);

@@ -1,5 +1,6 @@
 #include "tools/caskerel/version_resource.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string_view>
 #include <vector>
@@ -92,21 +93,28 @@ std::string fixed_file_info(const std::optional<ProductVersion>& version) {
 
 }  // namespace
 
-std::optional<ProductVersion> parse_product_version(const std::string& text) {
-    ProductVersion version{text};
-    size_t count = 0, at = 0;
-    for (;;) {
-        size_t digits = 0;
-        uint32_t number = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 6) {
-            number = number * 10 + uint32_t(text[at++] - '0');
-            ++digits;
-        }
-        if (digits == 0 || number > 0xFFFF || count == 4) return std::nullopt;
-        version.numbers[count++] = uint16_t(number);
-        if (at == text.size()) return version;
-        if (text[at++] != '.') return std::nullopt;
+std::optional<ProductVersion> parse_product_version(const std::string& text, std::string& problem) {
+    if (text.empty()) {
+        problem = "is empty: leave it out for none";
+        return std::nullopt;
     }
+    ProductVersion version{text};
+    for (size_t at = 0; version.numbers_given < std::size(version.numbers);) {
+        size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == at) break;  // "2.0.x" ends with 2.0, "2." with 2
+        std::string digits = text.substr(at, end - at);
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));  // "007" is 7
+        unsigned long number = digits.size() <= 5 ? std::stoul(digits) : 0x10000;
+        if (number > 0xFFFF) {
+            problem = "begins with the number " + digits + ", more than the 65535 that a file version's number holds";
+            return std::nullopt;
+        }
+        version.numbers[version.numbers_given++] = uint16_t(number);
+        if (end == text.size() || text[end] != '.') break;
+        at = end + 1;
+    }
+    return version;
 }
 
 std::optional<std::string> version_resource(const VersionStrings& strings) {
