@@ -11,9 +11,12 @@ target_sources(bz2 PRIVATE
   ${BZIP2_SOURCE_DIR}/randtable.c ${BZIP2_SOURCE_DIR}/compress.c ${BZIP2_SOURCE_DIR}/decompress.c
   ${BZIP2_SOURCE_DIR}/bzlib.c)
 target_include_directories(bz2 SYSTEM PUBLIC ${BZIP2_SOURCE_DIR})
-# The C runtime's own printf: mingw's standard-conforming one would add 40 KB to the stub
-# for the library's few diagnostic messages.
-target_compile_definitions(bz2 PRIVATE __USE_MINGW_ANSI_STDIO=0)
+# Without its stdio layer: no file interface, which the reader replaces with its own loop over
+# the stream calls (package/reader.cpp), and no messages on stderr, which a window program
+# has not got. Public, so that the file interface is not even declared to its users. An
+# internal fault then calls bz_internal_error (platform/win32_libbz2_fault.cpp).
+target_compile_definitions(bz2 PUBLIC BZ_NO_STDIO)
+target_link_libraries(bz2 INTERFACE caskerel_libbz2_fault)
 # Without unwind tables: mingw's linker script keeps every .pdata entry, and an entry keeps its
 # function, so the compressor would stay in the stub although nothing calls it.
 target_compile_options(bz2 PRIVATE -Os -w -ffunction-sections -fno-asynchronous-unwind-tables)

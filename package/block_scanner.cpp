@@ -1,7 +1,5 @@
 #include "package/block_scanner.h"
 
-#include <cstring>
-
 #include "package/bzip2_stream.h"
 
 namespace {
@@ -28,32 +26,14 @@ constexpr ByteSet LAST_WHOLE_BYTES = last_whole_bytes();
 
 bool may_end_a_magic(unsigned char byte) { return LAST_WHOLE_BYTES.words[byte / 32] >> (byte % 32) & 1; }
 
-// Makes the window hold stream bytes [first, end), keeping what it holds from `first` on and
-// reading behind it; false when the file ends first. `first` never lies before window_start,
-// and end - first is far below SCAN_WINDOW_SIZE.
-bool hold_bytes(BlockScanner& scanner, uint64_t first, uint64_t end) {
-    while (scanner.window_start + scanner.filled < end) {
-        if (scanner.file_ended) return false;
-        uint64_t window_end = scanner.window_start + scanner.filled;
-        size_t keep = first < window_end ? size_t(window_end - first) : 0;
-        memmove(scanner.window, scanner.window + scanner.filled - keep, keep);
-        scanner.window_start = window_end - keep;
-        size_t wanted = SCAN_WINDOW_SIZE - keep;
-        size_t got = fread(scanner.window + keep, 1, wanted, scanner.file);
-        scanner.filled = keep + got;
-        if (got < wanted) scanner.file_ended = true;
-    }
-    return true;
-}
-
 // The magic among those that byte `last` of the window can end, starting at bit `from` or later:
 // at bits 8 * (last - 5) + r for r below `starts` (8 where the byte after `last` is in the
 // window, 1 at the file's end, where only a magic that starts on a byte fits).
-MagicKind magic_ending_in(const BlockScanner& scanner, size_t last, unsigned starts, uint64_t from, uint64_t& at) {
+MagicKind magic_ending_in(const FileWindow& window, size_t last, unsigned starts, uint64_t from, uint64_t& at) {
     uint64_t bits = 0;
-    for (size_t i = last - 5; i <= last + 1; ++i) bits = bits << 8 | (i < scanner.filled ? scanner.window[i] : 0);
+    for (size_t i = last - 5; i <= last + 1; ++i) bits = bits << 8 | (i < window.filled ? window.bytes[i] : 0);
     for (unsigned r = 0; r < starts; ++r) {
-        uint64_t start = 8 * (scanner.window_start + last - 5) + r;
+        uint64_t start = 8 * (window.start + last - 5) + r;
         uint64_t value = bits >> (8 - r) & MAGIC_MASK;
         if (start < from || (value != BZIP2_BLOCK_MAGIC && value != BZIP2_END_MAGIC)) continue;
         at = start;
@@ -64,36 +44,33 @@ MagicKind magic_ending_in(const BlockScanner& scanner, size_t last, unsigned sta
 
 }  // namespace
 
-void start_block_scanner(BlockScanner& scanner, FILE* file) {
-    scanner.file = file;
-    scanner.window_start = 0;
-    scanner.filled = 0;
-    scanner.file_ended = false;
-}
+void start_block_scanner(BlockScanner& scanner, FILE* file) { start_file_window(scanner.window, file); }
 
 MagicKind find_next_magic(BlockScanner& scanner, uint64_t from, uint64_t& at) {
+    FileWindow& window = scanner.window;
     // Byte k is looked at as the last whole byte of a magic; each pass takes the window from
     // byte k - 5 on.
     for (uint64_t k = from / 8 + 5;;) {
-        if (!hold_bytes(scanner, k - 5, k + 2)) {
-            bool last_byte = hold_bytes(scanner, k - 5, k + 1);
-            return last_byte ? magic_ending_in(scanner, size_t(k - scanner.window_start), 1, from, at) : MAGIC_NONE;
+        if (!hold_bytes(window, k - 5, k + 2)) {
+            bool last_byte = hold_bytes(window, k - 5, k + 1);
+            return last_byte ? magic_ending_in(window, size_t(k - window.start), 1, from, at) : MAGIC_NONE;
         }
-        size_t i = size_t(k - scanner.window_start);
-        for (size_t end = scanner.filled - 1; i < end; ++i) {
-            if (!may_end_a_magic(scanner.window[i])) continue;
-            MagicKind kind = magic_ending_in(scanner, i, 8, from, at);
+        size_t i = size_t(k - window.start);
+        for (size_t end = window.filled - 1; i < end; ++i) {
+            if (!may_end_a_magic(window.bytes[i])) continue;
+            MagicKind kind = magic_ending_in(window, i, 8, from, at);
             if (kind != MAGIC_NONE) return kind;
         }
-        k = scanner.window_start + i;
+        k = window.start + i;
     }
 }
 
 bool read_scanned_bits(BlockScanner& scanner, uint64_t at, unsigned count, uint32_t& value) {
+    FileWindow& window = scanner.window;
     uint64_t first = at / 8, end = (at + count + 7) / 8;
-    if (!hold_bytes(scanner, first, end)) return false;
+    if (!hold_bytes(window, first, end)) return false;
     uint64_t bits = 0;
-    for (uint64_t i = first; i < end; ++i) bits = bits << 8 | scanner.window[i - scanner.window_start];
+    for (uint64_t i = first; i < end; ++i) bits = bits << 8 | window.bytes[i - window.start];
     value = uint32_t(bits >> (end * 8 - at - count) & ((uint64_t(1) << count) - 1));
     return true;
 }

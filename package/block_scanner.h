@@ -1,15 +1,14 @@
 // Finds where a bzip2 stream's blocks may begin: the 48-bit block and end-of-stream magics at
-// any bit position, read forward from a file through a window of SCAN_WINDOW_SIZE bytes. Each
+// any bit position, read forward from a file through a window (package/file_window.h). Each
 // find is only a candidate: the same 48 bits can occur inside a block's data, and only decoding
 // the block tells. Two candidates are never closer than 45 bits: no magic's tail of 44 bits or
 // more repeats the start of either magic.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-constexpr size_t SCAN_WINDOW_SIZE = 64 * 1024;
+#include "package/file_window.h"
 
 enum MagicKind : unsigned char {
     MAGIC_NONE,   // the file ended first
@@ -18,11 +17,7 @@ enum MagicKind : unsigned char {
 };
 
 struct BlockScanner {
-    FILE* file;  // read forward from the stream's first byte on
-    unsigned char window[SCAN_WINDOW_SIZE];
-    uint64_t window_start;  // the stream byte in window[0]
-    size_t filled;
-    bool file_ended;  // no more bytes: the file's end, or a read that failed
+    FileWindow window;  // on the file from the stream's first byte on
 };
 
 // `file` stands at the stream's first byte.

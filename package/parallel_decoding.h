@@ -69,7 +69,7 @@ struct DecodingWorker {
     DecodedChunk chunks[CHUNKS_PER_THREAD];
 };
 
-// Where the reader stands, as libbz2's file interface would stand after the same reads.
+// Where the reader stands, as the reader on one thread would stand after the same reads.
 enum ReadPhase : unsigned char {
     READ_BLOCK_DATA,   // libbz2 reads the block's data
     READ_BLOCK_BYTES,  // it gives the block's bytes
@@ -82,8 +82,8 @@ struct ReadPosition {
     uint64_t block;              // the block read, from 0
     uint64_t taken_from_block;   // its bytes delivered
     size_t chunk_offset;         // of its oldest chunk
-    // The stream bytes that libbz2 has taken in, and that its file interface has read: it reads
-    // BZ_MAX_UNUSED bytes whenever it has given libbz2 all it read.
+    // The stream bytes that libbz2 has taken in, and that it was given: LIBBZ2_INPUT_SIZE more
+    // whenever it has taken in all it was given.
     uint64_t consumed, loaded;
     uint32_t stream_crc;         // the blocks' CRCs passed, combined as libbz2 combines them
     uint64_t delivered;          // by the reads so far

@@ -9,14 +9,14 @@
 namespace {
 
 enum ReadStep {
-    STEP_NEEDS_INPUT,  // libbz2 has taken in all that its file interface read
+    STEP_NEEDS_INPUT,  // libbz2 has taken in all the input it was given
     STEP_OUTPUT_FULL,  // the read is full and libbz2 stops inside a block's bytes
     STEP_ENDED,        // libbz2 reports the stream's end
     STEP_IN_DOUBT,     // the next step is not sure
 };
 
-// libbz2 takes in stream bytes up to `needed` as far as its file interface has read them;
-// true when it got them all.
+// libbz2 takes in stream bytes up to `needed` as far as it was given them; true when it got
+// them all.
 bool take_in(ReadPosition& at, uint64_t needed) {
     at.consumed = at.loaded < needed ? at.loaded : needed;
     return at.consumed == needed;
@@ -51,8 +51,8 @@ void take_bytes(ParallelDecoding& decoding, BlockSlot& slot, unsigned char*& out
     }
 }
 
-// Follows libbz2 from where the reader stands until the read is full, its file interface must
-// read more, the stream ends, or a step is in doubt. Called in the monitor.
+// Follows libbz2 from where the reader stands until the read is full, it needs more input, the
+// stream ends, or a step is in doubt. Called in the monitor.
 ReadStep advance(ParallelDecoding& decoding, unsigned char*& out, size_t& wanted) {
     ReadPosition& at = decoding.position;
     for (;;) {
@@ -112,10 +112,10 @@ bool read_in_parallel(ParallelDecoding& decoding, unsigned char* destination, ui
     ReadStep step;
     enter_monitor(decoding.monitor);
     do {
-        // BZ2_bzRead reads the file whenever libbz2 has taken in all that it read before. It
-        // stops reading at the file's end, but the stream's steps never need bytes past it:
+        // The reader on one thread gives libbz2 more input whenever it has taken in all it was
+        // given. That stops at the file's end, but the stream's steps never need bytes past it:
         // those that would are in doubt.
-        if (at.consumed == at.loaded) at.loaded += BZ_MAX_UNUSED;
+        if (at.consumed == at.loaded) at.loaded += LIBBZ2_INPUT_SIZE;
         step = advance(decoding, out, wanted);
     } while (step == STEP_NEEDS_INPUT && wanted > 0);
     leave_monitor(decoding.monitor);

@@ -1,11 +1,12 @@
-// Reads what parallel decoding decodes (package/parallel_decoding.h) as libbz2's file interface
-// would read the same stream on one thread: every read delivers the same bytes with the same
-// status as BZ2_bzRead, given the same reads before it.
+// Reads what parallel decoding decodes (package/parallel_decoding.h) as the reader on one thread
+// (package/reader.h) would read the same stream: every read delivers the same bytes with the
+// same status as that reader's, which are BZ2_bzRead's, given the same reads before it.
 //
-// BZ2_bzRead gives a block's bytes as it decodes them and reports a damaged block only after
-// them; it reads the file BZ_MAX_UNUSED bytes at a time, and libbz2 goes on reading the stream
-// after a read's last byte as far as those bytes reach: the read that delivers the last byte of
-// a block, or of the stream, may thus already meet what follows (a damaged block, or the end).
+// That reader gives a block's bytes as libbz2 decodes them and reports a damaged block only
+// after them; it hands libbz2 the stream LIBBZ2_INPUT_SIZE bytes at a time, and libbz2 goes on
+// reading the stream after a read's last byte as far as those bytes reach: the read that
+// delivers the last byte of a block, or of the stream, may thus already meet what follows (a
+// damaged block, or the end).
 // This reader follows libbz2 through the same steps, knowing the blocks' bounds and bytes from
 // the workers, and takes each step only when it is sure of it: the bytes of a block that the
 // workers decoded (they are libbz2's own), the end of a block whose CRC matched and that ends

@@ -10,42 +10,84 @@
 namespace {
 
 // The bytes thrown away at a time where reading goes on from the stream's start.
-constexpr int SKIP_SIZE = 65536;
+constexpr uint32_t SKIP_SIZE = 65536;
 
-// The file interface on the stream where the file stands: the small-memory decompressor.
-bool open_file_interface(PackageStream& stream) {
-    stream.reader = BZ2_bzReadOpen(&stream.last_status, stream.file, 0, 1, nullptr, 0);
+// Starts libbz2's small-memory decompressor on the stream, which begins where the file stands.
+bool start_decompressing(PackageStream& stream) {
     stream.decoding_threads = 1;
-    return stream.reader != nullptr;
+    start_file_window(stream.input, stream.file);
+    stream.bz = bz_stream{};
+    stream.last_status = BZ2_bzDecompressInit(&stream.bz, 0, 1);
+    return stream.last_status == BZ_OK;
 }
 
-// Where the parallel reading is in doubt, the file interface takes over from the stream's
-// start and reads past the bytes already delivered; the next read then meets what the file
-// interface would have met. False, with the status of the failure, when it cannot.
+uint64_t taken_in(const bz_stream& bz) { return uint64_t(bz.total_in_hi32) << 32 | bz.total_in_lo32; }
+
+// Hands libbz2 the stream's next LIBBZ2_INPUT_SIZE bytes, fewer where the file ends, none after.
+void give_input(PackageStream& stream) {
+    uint64_t first = taken_in(stream.bz);
+    hold_bytes(stream.input, first, first + LIBBZ2_INPUT_SIZE);
+    size_t at = size_t(first - stream.input.start);
+    size_t held = stream.input.filled - at;
+    stream.bz.next_in = reinterpret_cast<char*>(stream.input.bytes + at);
+    stream.bz.avail_in = unsigned(held < LIBBZ2_INPUT_SIZE ? held : LIBBZ2_INPUT_SIZE);
+}
+
+// Whether the file holds a stream byte that libbz2 has not been given, once it has taken in all
+// that it was.
+bool input_left(PackageStream& stream) {
+    uint64_t first = taken_in(stream.bz);
+    return hold_bytes(stream.input, first, first + 1);
+}
+
+// Decodes as BZ2_bzRead decodes: libbz2 gets more input whenever it has taken in all it got,
+// the file's end while it still wants input and has room for output is the stream cut short,
+// and a read that ends in an error delivers nothing, whatever libbz2 wrote.
+uint32_t decompress(PackageStream& stream, void* destination, uint32_t length) {
+    bz_stream& bz = stream.bz;
+    bz.next_out = static_cast<char*>(destination);
+    bz.avail_out = length;
+    for (;;) {
+        if (bz.avail_in == 0) give_input(stream);
+        if (ferror(stream.file)) {
+            stream.last_status = BZ_IO_ERROR;
+            return 0;
+        }
+        int status = BZ2_bzDecompress(&bz);
+        if (status == BZ_OK && bz.avail_in == 0 && bz.avail_out > 0 && !input_left(stream))
+            status = BZ_UNEXPECTED_EOF;
+        stream.last_status = status;
+        if (status != BZ_OK && status != BZ_STREAM_END) return 0;
+        if (status == BZ_STREAM_END || bz.avail_out == 0) return length - bz.avail_out;
+    }
+}
+
+// Where the parallel reading is in doubt, this thread takes over from the stream's start and
+// reads past the bytes already delivered; the next read then meets what it would have met had
+// it read alone from the start. False, with the status of the failure, when it cannot.
 bool continue_on_this_thread(PackageStream& stream) {
     uint64_t delivered = stream.parallel->position.delivered;
-    uint64_t stream_start = stream.parallel->stream_start;
     stop_parallel_decoding(stream);
-    if (!seek_file(stream.file, stream_start)) {
+    if (!seek_file(stream.file, stream.stream_start)) {
         stream.last_status = BZ_IO_ERROR;
         return false;
     }
-    if (!open_file_interface(stream)) return false;
+    if (!start_decompressing(stream)) return false;
     void* skipped = malloc(SKIP_SIZE);
     if (!skipped) {
         stream.last_status = BZ_MEM_ERROR;
         return false;
     }
     while (delivered > 0 && stream.last_status == BZ_OK) {
-        int count = delivered < uint64_t(SKIP_SIZE) ? int(delivered) : SKIP_SIZE;
-        BZ2_bzRead(&stream.last_status, stream.reader, skipped, count);
-        delivered -= uint64_t(count);
+        uint32_t count = delivered < SKIP_SIZE ? uint32_t(delivered) : SKIP_SIZE;
+        decompress(stream, skipped, count);
+        delivered -= count;
     }
     free(skipped);
     return stream.last_status == BZ_OK;
 }
 
-// Decodes as BZ2_bzRead does, leaving its status in last_status.
+// Decodes as the reader on one thread does, leaving its status in last_status.
 uint32_t read_decoded(PackageStream& stream, void* destination, uint32_t length) {
     if (stream.parallel) {
         uint32_t delivered;
@@ -54,7 +96,7 @@ uint32_t read_decoded(PackageStream& stream, void* destination, uint32_t length)
             return delivered;
         if (!continue_on_this_thread(stream)) return 0;
     }
-    return uint32_t(BZ2_bzRead(&stream.last_status, stream.reader, destination, int(length)));
+    return decompress(stream, destination, length);
 }
 
 }  // namespace
@@ -64,9 +106,8 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
     stream = PackageStream{};
     stream.file = fopen(path, "rb");
     if (!stream.file) return PACKAGE_NOT_READABLE;
-    // bzip2 asks for 5000 bytes at a time, which through the C runtime's 4 KB buffer are two
-    // reads of the file each: system calls, dear under Wine.
-    setvbuf(stream.file, nullptr, _IOFBF, PACKAGE_FILE_BUFFER_SIZE);
+    // The window is the buffer: the C runtime's own would copy every byte once more.
+    setvbuf(stream.file, nullptr, _IONBF, 0);
 
     // The C runtime lets a seek pass the end of the file, so a stub without a package is found
     // by the missing total rather than by the position.
@@ -75,11 +116,11 @@ PackageOpenResult open_package_file(PackageStream& stream, const char* path, uin
     if (ftell(stream.file) != long(offset) || fread(total, 1, sizeof total, stream.file) != sizeof total)
         return PACKAGE_MISSING;
     package_total = load_little_endian(total, 4);
+    stream.stream_start = uint64_t(offset) + sizeof total;
 
     if (threads == 0) threads = usable_processors();
-    if (threads >= 2 && start_parallel_decoding(stream, path, uint64_t(offset) + sizeof total, threads))
-        return PACKAGE_OPENED;
-    return open_file_interface(stream) ? PACKAGE_OPENED : PACKAGE_DAMAGED;
+    if (threads >= 2 && start_parallel_decoding(stream, path, stream.stream_start, threads)) return PACKAGE_OPENED;
+    return start_decompressing(stream) ? PACKAGE_OPENED : PACKAGE_DAMAGED;
 }
 
 PackageOpenResult read_package_head(PackageStream& stream, PackageHead& head) {
@@ -141,21 +182,14 @@ char* read_package_string(PackageStream& stream) {
 bool package_stream_end(const PackageStream& stream, uint64_t& position) {
     if (stream.final_status != BZ_STREAM_END) return false;
     if (stream.parallel) return parallel_stream_end(*stream.parallel, position);
-    // The library reads ahead in blocks; what it holds unused lies behind the end. Nothing has
-    // called it since it reported the end, so it can still tell.
-    void* unused = nullptr;
-    int unused_count = 0;
-    int status;
-    BZ2_bzReadGetUnused(&status, stream.reader, &unused, &unused_count);
-    if (status != BZ_OK) return false;
-    position = uint64_t(ftell(stream.file)) - uint64_t(unused_count);
+    position = stream.stream_start + taken_in(stream.bz);
     return true;
 }
 
 void close_package(PackageStream& stream) {
     if (stream.parallel) stop_parallel_decoding(stream);
-    if (stream.reader) BZ2_bzReadClose(&stream.last_status, stream.reader);
+    // Where decompression never began on this thread, libbz2 finds no state and changes nothing.
+    BZ2_bzDecompressEnd(&stream.bz);
     if (stream.file) fclose(stream.file);
-    stream.reader = nullptr;
     stream.file = nullptr;
 }

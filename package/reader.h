@@ -1,16 +1,19 @@
-// Reads a package in one forward pass, as the bzip2 library's file interface reads it on one
-// thread. Like the library's own calls, every call takes the stream it works on.
+// Reads a package in one forward pass, as the bzip2 library's file interface (BZ2_bzRead) reads
+// it on one thread: its own loop over libbz2's stream calls hands the decompressor the stream
+// LIBBZ2_INPUT_SIZE bytes at a time through a FileWindow, so every read delivers the same bytes
+// with the same status as the file interface, and meets the stream's end or damage with the same
+// read. Like the library's own calls, every call takes the stream it works on.
 //
 // Where the process may use several processors and the stream has more than one block, the
 // blocks are decoded ahead on up to MAX_DECODING_THREADS threads (package/parallel_decoding.h),
-// and every read still delivers what the file interface would deliver, with its status; on any
-// doubt the reader goes on with the file interface from the stream's start, past what it has
+// and every read still delivers what the reader on one thread would deliver, with its status;
+// on any doubt this thread takes over from the stream's start and reads past what has been
 // delivered.
 //
 // Memory: on one thread the small-memory decompressor needs about 100 KB plus 2.5 bytes per
-// byte of block size (under 2.4 MB for 900 KB blocks), the file is read through a buffer of
-// PACKAGE_FILE_BUFFER_SIZE; each decoding thread takes at most DECODING_THREAD_MEMORY; besides
-// that only the header and shortcut strings and the current record's name are held.
+// byte of block size (under 2.4 MB for 900 KB blocks), the file is read through a window of
+// FILE_WINDOW_SIZE; each decoding thread takes at most DECODING_THREAD_MEMORY; besides that only
+// the header and shortcut strings and the current record's name are held.
 #pragma once
 
 #include <bzlib.h>
@@ -18,15 +21,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "package/file_window.h"
 #include "package/format.h"
 
-constexpr size_t PACKAGE_FILE_BUFFER_SIZE = 65536;
+// The stream bytes handed to libbz2 at a time: BZ_MAX_UNUSED, as its file interface hands them
+// (bzlib.h defines it only with that interface). A read that delivers the last byte of a block
+// meets what follows as far as these bytes reach, so where the status changes depends on them.
+constexpr unsigned LIBBZ2_INPUT_SIZE = 5000;
 
 struct ParallelDecoding;
 
 struct PackageStream {
     FILE* file;
-    BZFILE* reader;               // the file interface, when this thread reads
+    uint64_t stream_start;        // the file byte where the bzip2 stream begins
+    bz_stream bz;                 // libbz2's state, when this thread reads
+    FileWindow input;             // the stream's bytes for libbz2, when this thread reads
     ParallelDecoding* parallel;   // when threads decode ahead
     unsigned decoding_threads;    // 1 when this thread reads
     // Status of the most recent read: BZ_OK while the stream goes on, BZ_STREAM_END once it has
@@ -63,7 +72,9 @@ PackageOpenResult read_package_head(PackageStream& stream, PackageHead& head);
 void free_package_head(PackageHead& head);
 
 // Decompresses up to `length` bytes (at most INT32_MAX) into `destination` and returns how
-// many arrived; the status is left in last_status.
+// many arrived; the status is left in last_status. A read of the file that fails ends the
+// stream with BZ_IO_ERROR there (the file interface, behind the C runtime's buffer, may meet
+// such a failure elsewhere, and report some as BZ_UNEXPECTED_EOF).
 uint32_t read_package_bytes(PackageStream& stream, void* destination, uint32_t length);
 
 // Reads a little-endian 32-bit number; bytes that do not arrive count as zero.

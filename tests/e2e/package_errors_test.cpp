@@ -17,6 +17,13 @@ const BrokenInstaller BROKEN_INSTALLERS[] = {
     {"TotalCutShort", [](const std::string& stub) { return stub + "\x01\x02"; }, "Missing data"},
     {"NotBzip2", [](const std::string& stub) { return stub + std::string(4, '\0') + "plain text, no bzip2"; },
      "Data error"},
+    {"NothingAfterTheTotal", [](const std::string& stub) { return stub + std::string(4, '\0'); }, "Data error"},
+    {"StreamCutShort",
+     [](const std::string& stub) {
+         const std::string whole = installer_bytes({}, package(orbit_header()));
+         return stub + whole.substr(0, whole.size() / 2);
+     },
+     "Data error"},
     {"HeaderCutShort",
      [](const std::string& stub) {
          return stub + installer_bytes({}, [](PackageWriter& w) {

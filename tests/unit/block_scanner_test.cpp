@@ -52,7 +52,7 @@ void PrintTo(const PlantedMagic& magic, std::ostream* out) {
 }
 
 TEST_F(BlockScannerTest, FindsEveryMagicAtEveryBitAcrossTheWindowsEdge) {
-    const uint64_t edge = SCAN_WINDOW_SIZE * 8;
+    const uint64_t edge = FILE_WINDOW_SIZE * 8;
     std::vector<PlantedMagic> planted = {{3, MAGIC_BLOCK}, {8 * 1000, MAGIC_END}};
     // Each bit of a byte, the first ones across the window's edge.
     for (unsigned r = 0; r < 8; ++r)
@@ -60,7 +60,7 @@ TEST_F(BlockScannerTest, FindsEveryMagicAtEveryBitAcrossTheWindowsEdge) {
     // As close as two magics come: a block magic's last 3 bits are its first 3.
     planted.push_back({3 * edge, MAGIC_BLOCK});
     planted.push_back({3 * edge + 45, MAGIC_BLOCK});
-    std::string bytes = incompressible_bytes(4 * SCAN_WINDOW_SIZE + 9);
+    std::string bytes = incompressible_bytes(4 * FILE_WINDOW_SIZE + 9);
     // Filling the file's last bit.
     planted.push_back({bytes.size() * 8 - BZIP2_MAGIC_BITS, MAGIC_END});
     for (const PlantedMagic& magic : planted)
@@ -76,8 +76,8 @@ TEST_F(BlockScannerTest, AMagicCutByTheFilesEndIsNone) {
 }
 
 TEST_F(BlockScannerTest, ReadsBitsBehindTheLastMagicFound) {
-    std::string bytes = incompressible_bytes(SCAN_WINDOW_SIZE + 100);
-    const uint64_t magic = SCAN_WINDOW_SIZE * 8 - 50;  // its CRC lies in the next window
+    std::string bytes = incompressible_bytes(FILE_WINDOW_SIZE + 100);
+    const uint64_t magic = FILE_WINDOW_SIZE * 8 - 50;  // its CRC lies in the next window
     put_bits(bytes, magic, BZIP2_BLOCK_MAGIC, BZIP2_MAGIC_BITS);
     put_bits(bytes, magic + BZIP2_MAGIC_BITS, 0xC0FFEE42, BZIP2_CRC_BITS);
     write_file(path, bytes);

@@ -3,14 +3,13 @@
 // blocks the tests lay out, whole or damaged at each place that matters.
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "package/block_scanner.h"
 #include "package/bzip2_stream.h"
 #include "package/parallel_decoding.h"
 #include "package/reader.h"
 #include "tests/support/bzip2_blocks.h"
 #include "tests/support/installer_file.h"
+#include "tests/unit/package_reading.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -19,77 +18,16 @@ const std::string STUB(16, 'S');
 const uint32_t OFFSET = uint32_t(STUB.size());
 constexpr unsigned THREADS = 4;
 
-// What a read did: its count, its status, and the whole buffer afterwards (filled with 0xA5
-// before).
-struct Read {
-    uint32_t delivered;
-    int status;
-    std::string buffer;
-    bool operator==(const Read&) const = default;
-};
-
-struct Reading {
-    unsigned threads;  // that decoded when the stream was opened
-    std::vector<Read> reads;
-    bool end_found;
-    uint64_t end;
-    bool threads_at_the_end;  // the threads still decoded after the last read
-};
-
-// Reads the package with up to `threads` decoding threads, in reads of the sizes given in turn,
-// until one reports anything but BZ_OK.
-Reading read_package(const std::string& path, unsigned threads, const std::vector<uint32_t>& sizes) {
-    Reading reading{};
-    PackageStream stream{};
-    uint32_t package_total;
-    EXPECT_EQ(open_package_file(stream, path.c_str(), OFFSET, package_total, threads), PACKAGE_OPENED);
-    reading.threads = stream.decoding_threads;
-    for (size_t i = 0; stream.last_status == BZ_OK; ++i) {
-        uint32_t size = sizes[i % sizes.size()];
-        std::string buffer(size, '\xA5');
-        uint32_t delivered = read_package_bytes(stream, buffer.data(), size);
-        reading.reads.push_back({delivered, stream.last_status, std::move(buffer)});
-    }
-    reading.end_found = package_stream_end(stream, reading.end);
-    reading.threads_at_the_end = stream.parallel != nullptr;
-    close_package(stream);
-    return reading;
-}
-
 // The parallel reading, checked read by read against the one on this thread.
 Reading expect_same_reading(const std::string& path, const std::vector<uint32_t>& sizes) {
-    Reading alone = read_package(path, 1, sizes);
-    Reading parallel = read_package(path, THREADS, sizes);
+    Reading alone = read_package(path, OFFSET, 1, sizes);
+    Reading parallel = read_package(path, OFFSET, THREADS, sizes);
     EXPECT_EQ(alone.threads, 1u);
-    EXPECT_EQ(parallel.reads.size(), alone.reads.size());
-    for (size_t i = 0; i < std::min(parallel.reads.size(), alone.reads.size()); ++i) {
-        const Read &a = alone.reads[i], &p = parallel.reads[i];
-        if (p == a) continue;
-        ADD_FAILURE() << "read " << i << " of " << a.buffer.size() << " bytes: " << p.delivered << " bytes, status "
-                      << p.status << " in parallel, " << a.delivered << " bytes, status " << a.status << " alone"
-                      << (p.buffer != a.buffer ? "; the buffers differ" : "");
-        break;
-    }
-    EXPECT_EQ(parallel.end_found, alone.end_found);
-    EXPECT_EQ(parallel.end, alone.end);
+    expect_same_reads(parallel, alone);
     return parallel;
 }
 
 std::string installer(const std::string& stream) { return STUB + std::string(4, '\0') + stream; }
-
-uint32_t total_size(const std::vector<std::string>& pieces) {
-    return uint32_t(std::accumulate(pieces.begin(), pieces.end(), size_t(0),
-                                    [](size_t sum, const std::string& piece) { return sum + piece.size(); }));
-}
-
-// Pieces of noise of uneven sizes, each a block: 82 KB of stream, its magics at uneven bits,
-// the scanner's window passed.
-std::vector<std::string> noise_pieces() {
-    std::vector<std::string> pieces;
-    uint32_t seed = 1;
-    for (size_t size : {30000, 1, 12345, 1000, 40000, 7}) pieces.push_back(incompressible_bytes(size, seed++));
-    return pieces;
-}
 
 // Read sizes that matter: each byte on its own, the installation's chunks, a mix, reads that
 // end where each block's bytes end, all at once.
@@ -152,24 +90,13 @@ TEST_F(ParallelReaderTest, OneBlockIsReadOnThisThread) {
         EXPECT_EQ(reading.threads, 1u);
 }
 
-// Where a stream's last read meets its end depends on whether the trailer lies in the file
-// interface's reads of BZ_MAX_UNUSED bytes with the last block's data; both ways come out the same.
+// Where a stream's last read meets its end depends on whether the trailer lies in the input
+// that libbz2 gets with the last block's data; both ways come out the same.
 TEST_F(ParallelReaderTest, TheEndIsReportedWithTheSameRead) {
-    bool tested[2] = {false, false};  // the trailer in the last block's read, and past it
-    for (size_t last = 1000; !tested[0] || !tested[1];) {
-        std::vector<std::string> pieces = noise_pieces();
-        pieces.back() = incompressible_bytes(last, 99);
-        const AssembledStream stream = assemble_stream(pieces, 9);
-        uint64_t data_end = (stream.end_bit + 7) / 8, trailer_end = (stream.end_bit + BZIP2_TRAILER_BITS + 7) / 8;
-        bool crosses = (data_end - 1) / BZ_MAX_UNUSED != (trailer_end - 1) / BZ_MAX_UNUSED;
-        if (!tested[crosses]) {
-            SCOPED_TRACE(crosses ? "the trailer crosses into the next read" : "the trailer lies in the last block's read");
-            expect_same_readings(stream.bytes, pieces);
-            tested[crosses] = true;
-        }
-        // Towards the next boundary of those reads: the stream grows about a byte a byte of noise.
-        uint64_t to_boundary = BZ_MAX_UNUSED - data_end % BZ_MAX_UNUSED;
-        last += to_boundary > 8 ? to_boundary - 8 : 1;
+    for (bool in_the_next_input : {false, true}) {
+        SCOPED_TRACE(in_the_next_input ? "the trailer reaches into the next input" : "the trailer in the last block's input");
+        const std::vector<std::string> pieces = pieces_with_the_trailer(in_the_next_input);
+        expect_same_readings(assemble_stream(pieces, 9).bytes, pieces);
     }
 }
 
@@ -271,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, DecodingThreadsTest,
 TEST_F(ParallelReaderTest, AskedForMoreThreadsThanTheCapTakesTheCap) {
     const std::vector<std::string> pieces = noise_pieces();
     write_file(path, installer(assemble_stream(pieces, 9).bytes));
-    EXPECT_EQ(read_package(path, 64, {65536}).threads, MAX_DECODING_THREADS);
+    EXPECT_EQ(read_package(path, OFFSET, 64, {65536}).threads, MAX_DECODING_THREADS);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "package/reader.h"
+#include "tests/support/bzip2_blocks.h"
 #include "tests/support/installer_file.h"
 #include "tests/support/test_package.h"
+#include "tests/unit/package_reading.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -264,6 +266,96 @@ TEST_F(DamagedStreamTest, FlippedByteEndsWithDataError) {
     EXPECT_EQ(stream.last_status, BZ_DATA_ERROR);
     drain();
     EXPECT_EQ(stream.last_status, BZ_DATA_ERROR);
+}
+
+TEST_F(ReaderTest, AFileRecordLongerThanTheStreamGetsWhatThereIs) {
+    const std::string content = incompressible_bytes(20000);
+    ASSERT_EQ(open(package(HeaderText{}, {}, [&](PackageWriter& w) { w.bytes(content); })), PACKAGE_OPENED);
+
+    std::string delivered(content.size() + 1000, '\0');
+    EXPECT_EQ(read_package_bytes(stream, delivered.data(), uint32_t(delivered.size())), content.size());
+    EXPECT_EQ(delivered.substr(0, content.size()), content);
+    EXPECT_EQ(stream.last_status, BZ_STREAM_END);
+    EXPECT_TRUE(stream.incomplete);
+}
+
+// The reader's loop stands in for libbz2's file interface, BZ2_bzRead, which the stub's libbz2
+// lacks. On a stream sound, cut where libbz2's input or the reader's window ends, damaged, or
+// followed by more than the window holds, every read leaves the same bytes with the same count
+// and status as the file interface's, and the end lies at the same place.
+struct EdgeCase {
+    const char* name;
+    std::string (*stream)(const std::string& sound);
+    int last_status;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+std::string cut(const std::string& bytes, size_t length) { return bytes.substr(0, length); }
+
+const EdgeCase EDGES[] = {
+    {"Sound", [](const std::string& s) { return s; }, BZ_STREAM_END},
+    {"Empty", [](const std::string&) { return std::string(); }, BZ_UNEXPECTED_EOF},
+    {"NoStream", [](const std::string&) { return std::string("plain text"); }, BZ_DATA_ERROR_MAGIC},
+    {"CutWhereAnInputEnds", [](const std::string& s) { return cut(s, 3 * LIBBZ2_INPUT_SIZE); }, BZ_UNEXPECTED_EOF},
+    {"CutAByteBefore", [](const std::string& s) { return cut(s, 3 * LIBBZ2_INPUT_SIZE - 1); }, BZ_UNEXPECTED_EOF},
+    {"CutAByteAfter", [](const std::string& s) { return cut(s, 3 * LIBBZ2_INPUT_SIZE + 1); }, BZ_UNEXPECTED_EOF},
+    {"CutWhereTheWindowEnds", [](const std::string& s) { return cut(s, FILE_WINDOW_SIZE); }, BZ_UNEXPECTED_EOF},
+    {"CutInTheStreamCrc", [](const std::string& s) { return cut(s, s.size() - 2); }, BZ_UNEXPECTED_EOF},
+    {"FlippedBit",
+     [](const std::string& s) {
+         std::string bytes = s;
+         bytes[bytes.size() * 2 / 3] ^= 0x08;
+         return bytes;
+     },
+     BZ_DATA_ERROR},
+    {"MoreThanAWindowAfterTheEnd",
+     [](const std::string& s) { return s + s + std::string(FILE_WINDOW_SIZE, 'x'); }, BZ_STREAM_END},
+};
+
+class ReaderEdgeTest : public ReaderTest, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(ReaderEdgeTest, ReadsAsTheFileInterfaceReads) {
+    const std::vector<std::string> pieces = noise_pieces();
+    const uint32_t total = total_size(pieces);
+    const std::string sound = assemble_stream(pieces, 9).bytes;
+    ASSERT_GT(sound.size(), FILE_WINDOW_SIZE);
+    write_file(path, STUB + std::string(4, '\0') + GetParam().stream(sound));
+
+    for (const std::vector<uint32_t>& sizes :
+         std::vector<std::vector<uint32_t>>{{1, LIBBZ2_INPUT_SIZE - 1, LIBBZ2_INPUT_SIZE + 1}, {32768}, {65537}, {total + 1}}) {
+        SCOPED_TRACE("reads of " + std::to_string(sizes[0]) + " bytes first");
+        const Reading reading = read_package(path, OFFSET, 1, sizes);
+        expect_same_reads(reading, read_with_file_interface(path, OFFSET, sizes));
+        ASSERT_FALSE(reading.reads.empty());
+        EXPECT_EQ(reading.reads.back().status, GetParam().last_status);
+        if (GetParam().last_status == BZ_STREAM_END) {
+            EXPECT_TRUE(reading.end_found);
+            EXPECT_EQ(reading.end, OFFSET + 4 + sound.size());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReaderEdgeTest, testing::ValuesIn(EDGES),
+                         [](const testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+// libbz2 reads on past a read's last byte as far as its input reaches: the read that delivers
+// the stream's last byte reports the end when the trailer came in the same input, and the
+// next read does otherwise.
+TEST_F(ReaderTest, TheLastBytesReadMeetsTheEndWhereItsInputHoldsTheTrailer) {
+    for (bool in_the_next_input : {false, true}) {
+        SCOPED_TRACE(in_the_next_input ? "the trailer reaches into the next input" : "the trailer in the last block's input");
+        const std::vector<std::string> pieces = pieces_with_the_trailer(in_the_next_input);
+        const uint32_t total = total_size(pieces);
+        write_file(path, STUB + std::string(4, '\0') + assemble_stream(pieces, 9).bytes);
+
+        const Reading reading = read_package(path, OFFSET, 1, {total, 1});
+        expect_same_reads(reading, read_with_file_interface(path, OFFSET, {total, 1}));
+        ASSERT_EQ(reading.reads.size(), in_the_next_input ? 2u : 1u);
+        EXPECT_EQ(reading.reads[0].delivered, total);
+        EXPECT_EQ(reading.reads[0].status, in_the_next_input ? BZ_OK : BZ_STREAM_END);
+        EXPECT_EQ(reading.reads.back().status, BZ_STREAM_END);
+    }
 }
 
 TEST_F(ReaderTest, OpenReportsEachKindOfBrokenInstaller) {
