@@ -55,10 +55,11 @@ char* existing_file(const char* folder, const char* name, size_t name_length) {
 bool names_entries_only(const char* path, size_t length) {
     char* copy = joined({{path, length}});
     bool plain = copy != nullptr;
-    for (char *name = copy, *end = copy; plain && end; name = end + 1) {
-        end = strpbrk(name, "\\/");
-        if (end) *end = '\0';
+    for (char* name = copy; plain && name;) {
+        char* end = strpbrk(name, "\\/");
+        if (end) *end++ = '\0';
         plain = names_an_entry(name);
+        name = end;
     }
     free(copy);
     return plain;
