@@ -5,8 +5,11 @@ find_package(GTest REQUIRED)
 option(CASKEREL_SANITIZE "Build native code with AddressSanitizer and UBSan" ON)
 add_compile_options(-Wall -Wextra)
 if(CASKEREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the program as an address fault does, so that a test meeting it fails.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${PROJECT_SOURCE_DIR}/cmake/sanitizer-options.cmake)
 endif()
 add_library(caskerel_code_options INTERFACE)
 set(CASKEREL_PLATFORM host)

@@ -15,6 +15,8 @@ program="$build_dir/bin/fuzz/${target}_fuzz"
 corpus="$build_dir/fuzz-corpus/$target"
 crashes="$build_dir/fuzz-crashes"
 mkdir -p "$corpus" "$crashes"
+# Undefined behaviour stops a target (cmake/fuzz-half.cmake); its report shows the stack.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 regressions="$root/tests/fuzz/regressions/$target"
 if compgen -G "$regressions/*" >/dev/null; then
